@@ -1,0 +1,26 @@
+# dormelo_add_layer(NAME LIBS a b ...): a static library made of every .cpp/.h in the calling folder
+# (recursively), so that files can be added without editing the build.
+function(dormelo_add_layer name)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT _sources)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp "// layer has no sources yet\n")
+    set(_sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+  endif()
+  add_library(${name} STATIC ${_sources})
+  dormelo_target_defaults(${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# dormelo_add_test_folder(LIBS a b ...): every *_test.cpp in the calling folder becomes one test program.
+function(dormelo_add_test_folder)
+  cmake_parse_arguments(F "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(t ${_tests})
+    get_filename_component(_name ${t} NAME_WE)
+    dormelo_add_test(${_name} SOURCES ${t} LIBS ${F_LIBS} LABELS ${F_LABELS})
+    set_target_properties(${_name} PROPERTIES AUTOMOC ON)
+  endforeach()
+endfunction()
