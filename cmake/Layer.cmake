@@ -1,8 +1,11 @@
-# dormelo_add_layer(NAME LIBS a b ...): a static library made of every .cpp/.h in the calling folder
-# (recursively), so that files can be added without editing the build.
+# dormelo_add_layer(NAME LIBS a b ... [EXCLUDE_REGEX re]): a static library made of every .cpp/.h in
+# the calling folder (recursively), so that files can be added without editing the build.
 function(dormelo_add_layer name)
-  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "EXCLUDE_REGEX" "LIBS" ${ARGN})
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(L_EXCLUDE_REGEX AND _sources)
+    list(FILTER _sources EXCLUDE REGEX "${L_EXCLUDE_REGEX}")
+  endif()
   if(NOT _sources)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp "// layer has no sources yet\n")
     set(_sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)

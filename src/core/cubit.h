@@ -1,0 +1,73 @@
+// State-holder base. A holder keeps one immutable state value, publishes a new one only when it
+// differs from the current one (the very first publication always goes out), and drops everything
+// published after close().
+//
+// Holders live in a std::shared_ptr. An operation that waits (co_await) first takes
+// `auto self = keepAlive();` so the holder outlives the coroutine even when its page goes away;
+// whatever it publishes after close() is dropped.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace dormelo {
+
+template <typename Derived, typename State>
+class Cubit : public std::enable_shared_from_this<Derived> {
+public:
+    using StateType = State;
+    using Listener = std::function<void(const State&)>;
+
+    explicit Cubit(State initial) : m_state(std::move(initial)) {}
+    virtual ~Cubit() = default;
+    Cubit(const Cubit&) = delete;
+    Cubit& operator=(const Cubit&) = delete;
+
+    [[nodiscard]] const State& state() const { return m_state; }
+    [[nodiscard]] bool isClosed() const { return m_closed; }
+
+    // Returns an id for unlisten(). Listeners are called synchronously on publication.
+    int listen(Listener listener) {
+        const int id = ++m_nextListenerId;
+        m_listeners.emplace(id, std::move(listener));
+        return id;
+    }
+    void unlisten(int id) { m_listeners.erase(id); }
+
+    void close() {
+        m_closed = true;
+        m_listeners.clear();
+    }
+
+protected:
+    void publish(State next) {
+        if (m_closed) {
+            return;
+        }
+        if (m_published && next == m_state) {
+            return;
+        }
+        m_state = std::move(next);
+        m_published = true;
+        // A listener may unlisten while we iterate; walk over a copy of the ids.
+        const auto listeners = m_listeners;
+        for (const auto& [id, listener] : listeners) {
+            if (!m_closed && m_listeners.contains(id)) {
+                listener(m_state);
+            }
+        }
+    }
+
+    [[nodiscard]] std::shared_ptr<Derived> keepAlive() { return this->shared_from_this(); }
+
+private:
+    State m_state;
+    bool m_closed = false;
+    bool m_published = false;
+    int m_nextListenerId = 0;
+    std::map<int, Listener> m_listeners;
+};
+
+} // namespace dormelo
