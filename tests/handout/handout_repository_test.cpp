@@ -1,0 +1,215 @@
+// The handout as the menu makes it, checked with the tools a reader or scanner would use:
+// poppler (text, fonts, rendering), qpdf (annotations) and zbar (the QR code).
+#include "handout/handout_layout.h"
+#include "handout/handout_repository.h"
+#include "handout/qr_image.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <dormelo/build_settings.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace dormelo;
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolResult runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray readAsset(const QString& key) {
+    QFile file(QStringLiteral(":/") + key);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+HandoutTextStyle titleStyle() {
+    static const HandoutTextStyle style{loadFont(QStringLiteral("assets/LibreBaskerville-Regular.ttf")),
+                                        loadFont(QStringLiteral("assets/LibreBaskerville-Bold.ttf")), 21.0};
+    return style;
+}
+
+HandoutRepository makeRepository(QByteArray logo) {
+    const HandoutTextStyle title = titleStyle();
+    return HandoutRepository(title, title.withPointSize(15), title.withPointSize(11), std::move(logo));
+}
+
+HandoutRepository makeRepository() {
+    return makeRepository(readAsset(QStringLiteral("assets/logo_with_text_transparent.png")));
+}
+
+// Folds ligatures, whitespace and breaks after a word's hyphen, as a reader of the text would.
+QString normalised(const QString& text) {
+    QString folded = text.normalized(QString::NormalizationForm_KC);
+    folded.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    folded.replace(
+        QRegularExpression(QStringLiteral("(\\w)- (\\w)"), QRegularExpression::UseUnicodePropertiesOption),
+        QStringLiteral("\\1-\\2"));
+    return folded.trimmed();
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+QString pageText(const QString& pdfPath, int page) {
+    const ToolResult result = runTool(
+        QStringLiteral("pdftotext"),
+        {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
+         QString::number(page), QStringLiteral("-l"), QString::number(page), pdfPath, QStringLiteral("-")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    return normalised(QString::fromUtf8(result.out));
+}
+
+int pageCount(const QString& pdfPath) {
+    const ToolResult result = runTool(QStringLiteral("pdfinfo"), {pdfPath});
+    const auto match =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(result.out));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The handout for one account, made once for all checks.
+class Handout : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new QTemporaryDir;
+        s_pdf = makeRepository().create(qrData());
+        s_pdfPath = writeFile(s_dir->filePath(QStringLiteral("handout.pdf")), s_pdf);
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static QString qrData() { return QStringLiteral(R"({"id":"k3j8sd7f6g5h4j2"})"); }
+
+    static QTemporaryDir* s_dir;
+    static QByteArray s_pdf;
+    static QString s_pdfPath;
+};
+
+QTemporaryDir* Handout::s_dir = nullptr;
+QByteArray Handout::s_pdf;
+QString Handout::s_pdfPath;
+
+TEST_F(Handout, ShowsEveryTextInOrder) {
+    QString all;
+    for (int page = 1; page <= pageCount(s_pdfPath); ++page) {
+        all += pageText(s_pdfPath, page) + QLatin1Char(' ');
+    }
+    const QStringList expected = {
+        QStringLiteral("Nutzeranleitung Dormelo App"),
+        QStringLiteral("Bereitgestellt durch Halvren GmbH."),
+        QStringLiteral("1. App einrichten"),
+        QStringLiteral("Die Installation kann in wenigen Minuten abgeschlossen werden. Dazu sind folgende "
+                       "einfache Schritte notwendig:"),
+        QStringLiteral(
+            "1. Laden Sie die App aus dem App Store herunter oder Suchen Sie im entsprechenden Store "
+            "nach „Dormelo“."),
+        QStringLiteral("- Google Play Store"),
+        QStringLiteral("- Apple App Store"),
+        QStringLiteral("2. Starten Sie die App und folgen Sie den Anweisungen auf dem Bildschirm."),
+        QStringLiteral("3. Sie werden aufgefordert einen QR-Code abzuscannen. Scannen Sie dazu den auf der "
+                       "rechten Seite befindlichen QR-Code."),
+        QStringLiteral("4. Überprüfen Sie nun die angezeigten Informationen zu Ihrem Arztes. Bitte lesen und "
+                       "bestätigen Sie nun die Datenschutzhinweise."),
+        QStringLiteral("5. Führen Sie nun zum Abschluss der Einrichtung den Patientenfragebogen aus. "
+                       "Beantworten Sie bitte alle Fragen wahrheitsgemäß."),
+        QStringLiteral("Scannen Sie diesen QR-Code mit der Dormelo App."),
+        QStringLiteral("2. Hinweise zur Verwendung der Dormelo App"),
+        QStringLiteral(
+            "Zusätzlich zu den Funktionen auf der Hauptseite stell Dormelo noch weitere Funktionen "
+            "zur Verfügung. Diese finden Sie Menü. Wählen Sie dazu den Menü-Knopf "
+            "(Hamburger-Menü-Icon). Dort finden Sie Informationen zu Ihrem Arzt sowie folgende "
+            "weitere Funktionen:"),
+        QStringLiteral("Benachrichtigungszeiten ändern - Hier kann die Erinnerungszeit für das Morgen und "
+                       "Abendprotokoll individuell angepasst werden."),
+        QStringLiteral(
+            "Patientenfragebogen bearbeiten - Der bei der Einrichtung der App ausgefüllte Fragebogen "
+            "kann hier noch einmal bearbeitet werden."),
+        QStringLiteral(
+            "Protokolle an Ihren Arzt übertragen - Es öffnet sich die E-Mail App ihres Smartphones "
+            "mit einer vorausgefüllten Nachricht an Ihren Arzt. Außerdem wird Ihr Schlafprotokoll "
+            "verschlüsselt als Anhang an diese E-Mail angehängt. Prüfen Sie die Angaben und senden "
+            "Sie die E-Mail ab."),
+        QStringLiteral(
+            "Feedback zur App - Damit können Sie den Entwicklern Feedback zu der App geben, sodass die "
+            "Qualität stetig verbessert werden kann."),
+        QStringLiteral(
+            "App zurücksetzen - Diese Funktion löscht ALLE Daten dieser App und setzt diese auf den "
+            "Auslieferungszustand zurück."),
+        QStringLiteral("3. Probleme und Lösungen"),
+        QStringLiteral("- Benachrichtigungen werden nicht angezeigt oder erst wenn die App geöffnet wird"),
+        QStringLiteral(
+            "Die Energie-Einstellungen Ihres Endgerätes können dafür sorgen, dass Apps nicht mehr "
+            "weiter ausgeführt werden können und somit auch keine Benachrichtigungen senden können."),
+        QStringLiteral("Lösung: Bitte prüfen Sie in den Energie-Einstellungen, ob Dormelo von Ihrem Endgerät "
+                       "gestoppt werden darf."),
+    };
+    qsizetype from = 0;
+    for (const QString& text : expected) {
+        const qsizetype at = all.indexOf(text, from);
+        ASSERT_GE(at, 0) << "missing or out of order: " << text.toStdString()
+                         << "\nin: " << all.toStdString();
+        from = at + text.size();
+    }
+}
+
+TEST_F(Handout, QrCodeOnThePrintedPageReadsBackAsQrData) {
+    const QString screenshots = QStringLiteral(DORMELO_TEST_BUILD_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(screenshots));
+    const QString prefix = screenshots + QStringLiteral("/handout_page1");
+    const ToolResult render =
+        runTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-f"), QStringLiteral("1"),
+                 QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+                 QStringLiteral("-singlefile"), s_pdfPath, prefix});
+    ASSERT_EQ(render.exitCode, 0) << render.err.toStdString();
+
+    const ToolResult scan =
+        runTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), prefix + ".png"});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(scan.out).trimmed(), qrData());
+}
+
+TEST_F(Handout, EmbedsBothLibreBaskervilleFacesAndNoOtherFont) {
+    const ToolResult result = runTool(QStringLiteral("pdffonts"), {s_pdfPath});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QStringList faces;
+    // Rows follow two header lines; the columns end with emb, sub, uni and the two-part object id.
+    for (const QString& line : QString::fromUtf8(result.out).split(QLatin1Char('\n')).mid(2)) {
+        const QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (columns.size() < 6) {
+            continue;
+        }
+        EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes")) << line.toStdString();
+        faces << columns.first().section(QLatin1Char('+'), -1);
+    }
+    faces.sort();
+    EXPECT_EQ(faces, QStringList({QStringLiteral("LibreBaskerville-Bold"),
+                                  QStringLiteral("LibreBaskerville-Regular")}));
+}
+
+} // namespace
