@@ -187,6 +187,7 @@ TEST_F(Handout, QrCodeOnThePrintedPageReadsBackAsQrData) {
                  QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
                  QStringLiteral("-singlefile"), s_pdfPath, prefix});
     ASSERT_EQ(render.exitCode, 0) << render.err.toStdString();
+    writeFile(screenshots + QStringLiteral("/handout.pdf"), s_pdf);
 
     const ToolResult scan =
         runTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), prefix + ".png"});
@@ -210,6 +211,150 @@ TEST_F(Handout, EmbedsBothLibreBaskervilleFacesAndNoOtherFont) {
     faces.sort();
     EXPECT_EQ(faces, QStringList({QStringLiteral("LibreBaskerville-Bold"),
                                   QStringLiteral("LibreBaskerville-Regular")}));
+}
+
+QString xmlText(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return text.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+// poppler's view of the text: pdftohtml marks bold faces with <b> and links with <a href> where an
+// annotation covers the words.
+QString popplerXml(const QString& pdfPath) {
+    const ToolResult result =
+        runTool(QStringLiteral("pdftohtml"),
+                {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"), pdfPath});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    return QString::fromUtf8(result.out);
+}
+
+TEST_F(Handout, OnlyTheTwoStoreEntriesAreLinksToTheStorePages) {
+    const ToolResult json = runTool(
+        QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), s_pdfPath});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject objects =
+        QJsonDocument::fromJson(json.out).object()[QStringLiteral("qpdf")].toArray()[1].toObject();
+    QStringList annotationTargets;
+    for (const QJsonValue& object : objects) {
+        const QJsonObject value = object[QStringLiteral("value")].toObject();
+        if (value[QStringLiteral("/Type")] == QStringLiteral("/Annot")) {
+            EXPECT_EQ(value[QStringLiteral("/Subtype")], QStringLiteral("/Link"));
+            EXPECT_EQ(value[QStringLiteral("/A")][QStringLiteral("/S")], QStringLiteral("/URI"));
+            annotationTargets << value[QStringLiteral("/A")][QStringLiteral("/URI")].toString().mid(
+                2); // "u:" prefix
+        }
+    }
+    const QString play = QString::fromUtf8(build::playStoreUrl.data(), build::playStoreUrl.size());
+    const QString app = QString::fromUtf8(build::appStoreUrl.data(), build::appStoreUrl.size());
+    annotationTargets.sort();
+    QStringList expectedTargets{play, app};
+    expectedTargets.sort();
+    EXPECT_EQ(annotationTargets, expectedTargets);
+
+    // Each annotation lies over its own entry, and only the entries carry the link colour.
+    const QString xml = popplerXml(s_pdfPath);
+    QStringList linked;
+    const QRegularExpression anchor(QStringLiteral("<a href=\"([^\"]*)\">(.*?)</a>"));
+    for (auto it = anchor.globalMatch(xml); it.hasNext();) {
+        const auto match = it.next();
+        linked << xmlText(match.captured(1)) + QStringLiteral(" <- ") + xmlText(match.captured(2));
+    }
+    EXPECT_EQ(linked, QStringList({play + QStringLiteral(" <- - Google Play Store"),
+                                   app + QStringLiteral(" <- - Apple App Store")}));
+    const auto linkFont = QRegularExpression(QStringLiteral("<fontspec id=\"(\\d+)\"[^>]*color=\"#2196f3\""))
+                              .match(xml)
+                              .captured(1);
+    QStringList blue;
+    const QRegularExpression blueText(QStringLiteral("<text [^>]*font=\"%1\">(.*?)</text>").arg(linkFont));
+    for (auto it = blueText.globalMatch(xml); it.hasNext();) {
+        blue << xmlText(it.next().captured(1));
+    }
+    EXPECT_EQ(blue,
+              QStringList({QStringLiteral("- Google Play Store"), QStringLiteral("- Apple App Store")}));
+}
+
+TEST_F(Handout, BoldOnlyForItemTitlesTheProblemAndTheSolutionLabel) {
+    QStringList bold;
+    const QRegularExpression boldRun(QStringLiteral("<b>(.*?)</b>"));
+    for (auto it = boldRun.globalMatch(popplerXml(s_pdfPath)); it.hasNext();) {
+        bold << xmlText(it.next().captured(1));
+    }
+    EXPECT_EQ(normalised(bold.join(QLatin1Char(' '))),
+              normalised(QStringLiteral(
+                  "Benachrichtigungszeiten ändern Patientenfragebogen bearbeiten Protokolle an "
+                  "Ihren Arzt übertragen Feedback zur App App zurücksetzen - "
+                  "Benachrichtigungen werden nicht angezeigt oder erst wenn die App geöffnet "
+                  "wird Lösung:")));
+}
+
+TEST_F(Handout, SectionsAreNeverSplitAcrossPages) {
+    ASSERT_EQ(pageCount(s_pdfPath), 2);
+    EXPECT_TRUE(
+        pageText(s_pdfPath, 1).endsWith(QStringLiteral("Scannen Sie diesen QR-Code mit der Dormelo App.")));
+    EXPECT_TRUE(
+        pageText(s_pdfPath, 2).startsWith(QStringLiteral("2. Hinweise zur Verwendung der Dormelo App")));
+}
+
+TEST(HandoutRepository, WorkerThreadsMakeHandoutsSideBySide) {
+    const HandoutRepository repository = makeRepository();
+    QByteArray first;
+    QByteArray second;
+    std::thread a([&] { first = repository.create(QStringLiteral(R"({"id":"aaaaaaaaaaaaaaa"})")); });
+    std::thread b([&] { second = repository.create(QStringLiteral(R"({"id":"bbbbbbbbbbbbbbb"})")); });
+    a.join();
+    b.join();
+    QTemporaryDir dir;
+    for (const QByteArray& pdf : {first, second}) {
+        const QString path = writeFile(dir.filePath(QStringLiteral("handout.pdf")), pdf);
+        EXPECT_EQ(pageCount(path), 2);
+        EXPECT_TRUE(pageText(path, 1).startsWith(QStringLiteral("Nutzeranleitung Dormelo App")));
+    }
+}
+
+struct BadInput {
+    const char* name;
+    QByteArray logo;
+    QString qrData;
+};
+
+class HandoutBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(HandoutBadInput, FailsWithHandoutException) {
+    const HandoutRepository repository = makeRepository(GetParam().logo);
+    EXPECT_THROW((void)repository.create(GetParam().qrData), HandoutException);
+}
+
+QByteArray logo() {
+    return readAsset(QStringLiteral("assets/logo_with_text_transparent.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandoutBadInput,
+    ::testing::Values(BadInput{"emptyLogo", QByteArray(), QStringLiteral(R"({"id":"x"})")},
+                      BadInput{"logoNotAnImage", QByteArray("%PDF-1.4 not a picture"),
+                               QStringLiteral(R"({"id":"x"})")},
+                      BadInput{"logoCutShort", logo().left(200), QStringLiteral(R"({"id":"x"})")},
+                      BadInput{"qrDataBeyondVersion40", logo(), QString(2954, QLatin1Char('a'))},
+                      BadInput{"qrDataBeyondVersion40InUtf8", logo(), QString(1477, QChar(0x00fc))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadFont, RejectsMissingAndNonTrueTypeAssets) {
+    for (const char* key :
+         {"assets/missing.ttf", "assets/OFL.txt", "assets/logo_with_text_transparent.png"}) {
+        EXPECT_THROW((void)loadFont(QString::fromLatin1(key)), HandoutException) << key;
+    }
+}
+
+TEST(LoadFont, GivesTheRegularAndTheBoldFaceOfOneFamily) {
+    const HandoutFont regular = loadFont(QStringLiteral("assets/LibreBaskerville-Regular.ttf"));
+    const HandoutFont bold = loadFont(QStringLiteral("assets/LibreBaskerville-Bold.ttf"));
+    EXPECT_EQ(regular.family, bold.family);
+    EXPECT_EQ(regular.weight, QFont::Normal);
+    EXPECT_EQ(bold.weight, QFont::Bold);
+    EXPECT_EQ(loadFont(QStringLiteral("assets/LibreBaskerville-Bold.ttf")), bold);
 }
 
 } // namespace
