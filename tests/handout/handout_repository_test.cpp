@@ -2,6 +2,7 @@
 // poppler (text, fonts, rendering), qpdf (annotations) and zbar (the QR code).
 #include "handout/handout_layout.h"
 #include "handout/handout_repository.h"
+#include "handout/pdf_tools.h"
 #include "handout/qr_image.h"
 
 #include <QDir>
@@ -19,24 +20,7 @@
 namespace {
 
 using namespace dormelo;
-
-struct ToolResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolResult runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
+using namespace dormelo::test;
 
 QByteArray readAsset(const QString& key) {
     QFile file(QStringLiteral(":/") + key);
@@ -56,39 +40,6 @@ HandoutRepository makeRepository(QByteArray logo) {
 
 HandoutRepository makeRepository() {
     return makeRepository(readAsset(QStringLiteral("assets/logo_with_text_transparent.png")));
-}
-
-// Folds ligatures, whitespace and breaks after a word's hyphen, as a reader of the text would.
-QString normalised(const QString& text) {
-    QString folded = text.normalized(QString::NormalizationForm_KC);
-    folded.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-    folded.replace(
-        QRegularExpression(QStringLiteral("(\\w)- (\\w)"), QRegularExpression::UseUnicodePropertiesOption),
-        QStringLiteral("\\1-\\2"));
-    return folded.trimmed();
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
-
-QString pageText(const QString& pdfPath, int page) {
-    const ToolResult result = runTool(
-        QStringLiteral("pdftotext"),
-        {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
-         QString::number(page), QStringLiteral("-l"), QString::number(page), pdfPath, QStringLiteral("-")});
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return normalised(QString::fromUtf8(result.out));
-}
-
-int pageCount(const QString& pdfPath) {
-    const ToolResult result = runTool(QStringLiteral("pdfinfo"), {pdfPath});
-    const auto match =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(result.out));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 // The handout for one account, made once for all checks.
