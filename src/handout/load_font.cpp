@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRawFont>
+#include <algorithm>
 
 namespace dormelo {
 
