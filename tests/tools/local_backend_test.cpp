@@ -2,8 +2,11 @@
 #include "support/local_backend.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -349,6 +352,21 @@ TEST_F(LocalBackendTest, OversizedBodiesAndUnknownRoutesGetErrorBodies) {
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.body["message"], "The requested resource wasn't found.");
     EXPECT_EQ(send(url(), "GET", "/api/health").status, 200) << "the server survived";
+}
+
+// Qt sends a custom-verb POST without a body with no Content-Length header at all.
+TEST_F(LocalBackendTest, PostWithoutContentLengthHasAnEmptyBody) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(m_backend.baseUrl() + "/api/collections/users/auth-refresh"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = manager.sendCustomRequest(request, "POST");
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    EXPECT_EQ(Json::parse(reply->readAll().toStdString())["message"],
+              "The request requires valid record authorization token.");
+    reply->deleteLater();
 }
 
 TEST(LocalBackendLifetime, ExpiredTokensCountAsGuests) {

@@ -251,17 +251,40 @@ void Server::route() {
             (this->*handler)(request, response);
         };
     };
+    // A POST without any body may come without Content-Length, which the library would refuse
+    // before routing; such a request has an empty body, as it does for PocketBase.
+    const auto bindReading = [this](Handler handler) {
+        return [this, handler](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+            httplib::Request withBody = request;
+            if (request.has_header("Content-Length") ||
+                request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos) {
+                std::string body;
+                const bool complete = reader([&body](const char* data, std::size_t length) {
+                    body.append(data, length);
+                    return true;
+                });
+                if (!complete) {
+                    const int status = response.status >= 400 ? response.status : 400;
+                    return sendError(response, status, status == 400 ? kLoadFailed : defaultMessage(status));
+                }
+                withBody.body = std::move(body);
+            }
+            const std::lock_guard lock(m_store.mutex());
+            (this->*handler)(withBody, response);
+        };
+    };
     const std::string collection = "/api/collections/([^/]+)";
     m_http->Get("/api/health", bindRoute(&Server::health));
-    m_http->Post(collection + "/auth-with-password", bindRoute(&Server::authWithPassword));
-    m_http->Post(collection + "/auth-refresh", bindRoute(&Server::authRefresh));
-    m_http->Post(collection + "/request-verification", bindRoute(&Server::requestVerification));
-    m_http->Post(collection + "/confirm-verification", bindRoute(&Server::confirmVerification));
-    m_http->Post(collection + "/request-password-reset", bindRoute(&Server::requestPasswordReset));
-    m_http->Post(collection + "/confirm-password-reset", bindRoute(&Server::confirmPasswordReset));
-    m_http->Post(collection + "/records", bindRoute(&Server::createRecord));
+    m_http->Post(collection + "/auth-with-password", bindReading(&Server::authWithPassword));
+    m_http->Post(collection + "/auth-refresh", bindReading(&Server::authRefresh));
+    m_http->Post(collection + "/request-verification", bindReading(&Server::requestVerification));
+    m_http->Post(collection + "/confirm-verification", bindReading(&Server::confirmVerification));
+    m_http->Post(collection + "/request-password-reset", bindReading(&Server::requestPasswordReset));
+    m_http->Post(collection + "/confirm-password-reset", bindReading(&Server::confirmPasswordReset));
+    m_http->Post(collection + "/records", bindReading(&Server::createRecord));
     m_http->Get(collection + "/records/([^/]+)", bindRoute(&Server::viewRecord));
-    m_http->Patch(collection + "/records/([^/]+)", bindRoute(&Server::updateRecord));
+    m_http->Patch(collection + "/records/([^/]+)", bindReading(&Server::updateRecord));
     m_http->Get("/api/files/([^/]+)/([^/]+)/([^/]+)", bindRoute(&Server::downloadFile));
 
     // Unmatched routes, payload limits and parse failures still answer in the server's error shape.
