@@ -233,6 +233,9 @@ std::optional<StoredFile> Store::file(std::string_view collection, std::string_v
 }
 
 std::string Store::secret(std::string_view name) {
+    if (const auto it = m_secrets.find(name); it != m_secrets.end()) {
+        return it->second;
+    }
     m_db.prepare("INSERT OR IGNORE INTO secrets (name, value) VALUES (?1, ?2)")
         .bind(1, name)
         .bind(2, randomId(50))
@@ -240,7 +243,7 @@ std::string Store::secret(std::string_view name) {
     auto statement = m_db.prepare("SELECT value FROM secrets WHERE name = ?1");
     statement.bind(1, name);
     statement.step();
-    return statement.text(0);
+    return m_secrets[std::string(name)] = statement.text(0);
 }
 
 } // namespace dormelo::backend

@@ -4,6 +4,7 @@
 
 #include "database.h"
 
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -85,6 +86,7 @@ private:
 
     Database m_db;
     std::mutex m_mutex;
+    std::map<std::string, std::string, std::less<>> m_secrets;
 };
 
 } // namespace dormelo::backend
