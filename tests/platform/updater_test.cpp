@@ -2,7 +2,11 @@
 #include "platform/updater.h"
 #include "support/update_feed_server.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QDesktopServices>
+#include <QMessageBox>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 #include <vector>
@@ -194,5 +198,54 @@ TEST_F(UpdaterTest, StaysSilentWithoutANewerVersionOrOnAnyFailure) {
     EXPECT_EQ(current.requests().size() + malformed.requests().size() + failing.requests().size(), 3u);
 }
 
+// Stands in for the browser: Qt hands every https address it would open to this object.
+class BrowserSpy : public QObject {
+    Q_OBJECT
+
+public:
+    std::vector<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+QMessageBox* findUpdateDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+TEST(UpdateDialog, NamesTheNewVersionAndOpensItsPageInTheBrowser) {
+    BrowserSpy browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    AppcastItem offered;
+    offered.version = QStringLiteral("150");
+    offered.displayVersion = QStringLiteral("1.5.0");
+    offered.releaseNotesLink = QUrl(QStringLiteral("https://updates.example.org/notes/1.5.0.html"));
+    offered.downloadUrl = QUrl(QStringLiteral("https://updates.example.org/dl/setup.exe"));
+
+    Updater::showUpdateDialog(offered);
+    QMessageBox* box = findUpdateDialog();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Eine neue Version ist verfügbar"));
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("1.5.0")));
+    QAbstractButton* open = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == QStringLiteral("Im Browser öffnen")) {
+            open = button;
+        }
+    }
+    ASSERT_NE(open, nullptr);
+    open->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(browser.opened, std::vector<QUrl>{offered.releaseNotesLink});
+    EXPECT_EQ(findUpdateDialog(), nullptr);
+}
+
 } // namespace
 } // namespace dormelo
+
+#include "updater_test.moc"
