@@ -171,9 +171,7 @@ QByteArray SentryDsn::authHeader(const QString& client) const {
 }
 
 CrashReporter::CrashReporter()
-    : m_release(sdkVersion())
-    , m_pendingFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-                      QStringLiteral("/crash-reports")) {}
+    : m_release(sdkVersion()) {}
 
 CrashReporter& CrashReporter::instance() {
     static CrashReporter reporter;
@@ -191,6 +189,12 @@ void CrashReporter::start(const QString& dsn) {
     } catch (const FormatException&) {
         m_dsn.reset();
         diagnostic(QStringLiteral("the crash-report endpoint is not valid; reporting is off"));
+    }
+    m_blockedUntil = {};
+    if (m_pendingFolder.isEmpty()) {
+        // Only now: the application's name, part of the path, is set once the tool has started.
+        m_pendingFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                          QStringLiteral("/crash-reports");
     }
     if (m_network == nullptr) {
         // Lives as long as the process; created on the thread that starts the reporter (the UI thread).
@@ -276,6 +280,36 @@ CrashEvent CrashReporter::eventFor(std::exception_ptr failure, const QString& re
     return event;
 }
 
+qint64 CrashReporter::rateLimitSeconds(int status, const QByteArray& rateLimits,
+                                       const QByteArray& retryAfter) {
+    constexpr qint64 defaultPause = 60;
+    if (!rateLimits.trimmed().isEmpty()) {
+        // "retry_after:categories:scope:...", comma-separated; no categories means all of them.
+        qint64 longest = 0;
+        for (const QByteArray& limit : rateLimits.split(',')) {
+            const QList<QByteArray> fields = limit.trimmed().split(':');
+            bool isNumber = false;
+            const qint64 seconds = static_cast<qint64>(fields.value(0).toDouble(&isNumber));
+            if (!isNumber) {
+                continue;
+            }
+            const QList<QByteArray> categories = fields.value(1).split(';');
+            const bool ours =
+                fields.value(1).isEmpty() || categories.contains("error") || categories.contains("default");
+            if (ours) {
+                longest = std::max(longest, seconds);
+            }
+        }
+        return longest;
+    }
+    if (status != 429) {
+        return 0;
+    }
+    bool isNumber = false;
+    const qint64 seconds = retryAfter.trimmed().toLongLong(&isNumber);
+    return isNumber && seconds > 0 ? seconds : defaultPause;
+}
+
 QByteArray CrashReporter::envelope(const CrashEvent& event, const QByteArray& screenshotJpeg,
                                    const QDateTime& sentAt) {
     Json header{{"event_id", utf8(event.eventId)}};
@@ -351,6 +385,10 @@ void CrashReporter::send(const QByteArray& envelope) {
     if (!m_dsn || m_network == nullptr) {
         return;
     }
+    if (m_blockedUntil.isValid() && QDateTime::currentDateTimeUtc() < m_blockedUntil) {
+        diagnostic(QStringLiteral("the server asked for a pause; report dropped"));
+        return;
+    }
     const SentryDsn dsn = *m_dsn;
     const QString client = QStringLiteral("dormelo-decoder-tool/%1").arg(sdkVersion());
     QNetworkAccessManager* network = m_network;
@@ -364,6 +402,11 @@ void CrashReporter::send(const QByteArray& envelope) {
         QNetworkReply* reply = network->post(request, envelope);
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const qint64 pause = rateLimitSeconds(status, reply->rawHeader("X-Sentry-Rate-Limits"),
+                                                  reply->rawHeader("Retry-After"));
+            if (pause > 0) {
+                instance().m_blockedUntil = QDateTime::currentDateTimeUtc().addSecs(pause);
+            }
             if (status == 0) {
                 diagnostic(QStringLiteral("report not sent: %1").arg(reply->errorString()));
             } else {

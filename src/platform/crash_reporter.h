@@ -59,13 +59,17 @@ public:
     void captureException(std::exception_ptr failure);
 
     [[nodiscard]] bool isEnabled() const { return m_dsn.has_value(); }
-    // Reports written when the process was terminating, sent at the next start.
+    // Reports written when the process was terminating, sent at the next start. By default a
+    // folder in the per-user application data.
     void setPendingFolder(const QString& folder) { m_pendingFolder = folder; }
-    [[nodiscard]] QString pendingFolder() const { return m_pendingFolder; }
 
     // The window's picture with every entry field blanked out; null without a window.
     [[nodiscard]] QImage screenshot() const;
     [[nodiscard]] static CrashEvent eventFor(std::exception_ptr failure, const QString& release);
+    // How long the server asks us to hold back error reports, from an answer's X-Sentry-Rate-Limits
+    // and Retry-After headers; 0 when it asks nothing.
+    [[nodiscard]] static qint64 rateLimitSeconds(int status, const QByteArray& rateLimits,
+                                                 const QByteArray& retryAfter);
     [[nodiscard]] static QByteArray envelope(const CrashEvent& event, const QByteArray& screenshotJpeg,
                                              const QDateTime& sentAt);
 
@@ -82,6 +86,7 @@ private:
     QString m_pendingFolder;
     QPointer<QQuickWindow> m_window;
     QNetworkAccessManager* m_network = nullptr;
+    QDateTime m_blockedUntil;
 };
 
 } // namespace dormelo

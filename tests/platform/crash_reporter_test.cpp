@@ -89,6 +89,31 @@ TEST(CrashEvent, NamesTheFailure) {
     }
 }
 
+TEST(CrashReporter, RateLimitsFromTheServer) {
+    struct Row {
+        const char* name;
+        int status;
+        const char* rateLimits;
+        const char* retryAfter;
+        qint64 seconds;
+    };
+    const std::vector<Row> rows = {
+        {"error limit and a limit on all categories: the longest", 429, "60:error:key, 10::org", "", 60},
+        {"only a limit on all categories", 429, "60::organization, 2700::organization", "", 2700},
+        {"error among several categories", 429, "2700:default;error;security:organization", "", 2700},
+        {"limits on other categories only", 429, "60:transaction:key", "", 0},
+        {"only Retry-After", 429, "", "5", 5},
+        {"bare 429", 429, "", "", 60},
+        {"a success that carries a limit", 200, "30:error:key", "", 30},
+        {"a plain success", 200, "", "", 0},
+        {"a rejection is no pause", 400, "", "", 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(CrashReporter::rateLimitSeconds(row.status, row.rateLimits, row.retryAfter), row.seconds)
+            << row.name;
+    }
+}
+
 QJsonObject json(const QByteArray& payload) {
     return QJsonDocument::fromJson(payload).object();
 }
@@ -255,7 +280,7 @@ TEST_F(CrashReporterTest, AnUnreachableOrSilentServerNeverHoldsUpTheTool) {
     const QString downDsn = QStringLiteral("http://publickey@127.0.0.1:%1/42").arg(closed.serverPort());
     closed.close();
     CrashIntakeServer silent;
-    silent.setResponse({200, "application/json", {}, true});
+    silent.setResponse({200, "application/json", {}, true, {}});
 
     int ticks = 0;
     QTimer ticker;
@@ -269,6 +294,18 @@ TEST_F(CrashReporterTest, AnUnreachableOrSilentServerNeverHoldsUpTheTool) {
         EXPECT_TRUE(test::waitUntil([&] { return ticks >= before + 20; }));
     }
     EXPECT_TRUE(test::waitUntil([&] { return silent.requests().size() == 1; }));
+}
+
+TEST_F(CrashReporterTest, HoldsBackReportsWhileTheServerAsksForAPause) {
+    CrashIntakeServer server;
+    server.setResponse({429, "application/json", {}, false, {{"Retry-After", "120"}}});
+    CrashReporter::instance().start(server.dsn());
+    CrashReporter::instance().captureException(std::make_exception_ptr(std::runtime_error("first")));
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
+    QTest::qWait(100);
+    CrashReporter::instance().captureException(std::make_exception_ptr(std::runtime_error("second")));
+    QTest::qWait(200);
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(CrashReporterTest, NothingIsSentWhileReportingIsOff) {

@@ -185,7 +185,7 @@ TEST_F(UpdaterTest, StaysSilentWithoutANewerVersionOrOnAnyFailure) {
     test::UpdateFeedServer current(test::UpdateFeedServer::feedWithVersions({"1.4.0", "1.3.9"}));
     test::UpdateFeedServer malformed("<rss><channel><item><title>broken");
     test::UpdateFeedServer failing;
-    failing.setResponse({500, "text/plain", "down for maintenance", false});
+    failing.setResponse({500, "text/plain", "down for maintenance", false, {}});
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const QUrl unreachable(QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(closed.serverPort()));

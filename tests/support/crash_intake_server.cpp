@@ -27,7 +27,7 @@ const EnvelopeItem* Envelope::item(const QString& type) const {
 }
 
 CrashIntakeServer::CrashIntakeServer() {
-    setResponse({200, "application/json", R"({"id":"00000000000000000000000000000000"})", false});
+    setResponse({200, "application/json", R"({"id":"00000000000000000000000000000000"})", false, {}});
 }
 
 QString CrashIntakeServer::dsn(const QString& key) const {

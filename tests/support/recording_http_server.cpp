@@ -61,6 +61,9 @@ void RecordingHttpServer::onReadyRead(QTcpSocket* socket) {
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(m_response.status) + " Canned\r\n";
     answer += "Content-Type: " + m_response.contentType + "\r\n";
     answer += "Content-Length: " + QByteArray::number(m_response.body.size()) + "\r\n";
+    for (const auto& [name, value] : m_response.headers) {
+        answer += name + ": " + value + "\r\n";
+    }
     answer += "Connection: close\r\n\r\n";
     answer += m_response.body;
     socket->write(answer);

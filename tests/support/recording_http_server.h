@@ -25,6 +25,7 @@ struct CannedResponse {
     QByteArray body;
     // Accept the connection but never answer: a server that hangs.
     bool silent = false;
+    QList<std::pair<QByteArray, QByteArray>> headers;
 };
 
 class RecordingHttpServer : public QObject {

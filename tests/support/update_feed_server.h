@@ -11,7 +11,7 @@ public:
 
     explicit UpdateFeedServer(const QByteArray& feed = {}) { setFeed(feed); }
 
-    void setFeed(const QByteArray& feed) { setResponse({200, "application/rss+xml", feed, false}); }
+    void setFeed(const QByteArray& feed) { setResponse({200, "application/rss+xml", feed, false, {}}); }
     [[nodiscard]] QUrl feedUrl() const { return url(QString::fromLatin1(feedPath)); }
 
     // An appcast with one item per version, built the way the release pipeline writes it.
