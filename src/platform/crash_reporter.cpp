@@ -186,6 +186,9 @@ void CrashReporter::start() {
 void CrashReporter::start(const QString& dsn) {
     try {
         m_dsn = SentryDsn::parse(dsn);
+        if (!m_dsn) {
+            diagnostic(QStringLiteral("no crash-report endpoint; reporting is off"));
+        }
     } catch (const FormatException&) {
         m_dsn.reset();
         diagnostic(QStringLiteral("the crash-report endpoint is not valid; reporting is off"));
@@ -204,7 +207,6 @@ void CrashReporter::start(const QString& dsn) {
         [](std::exception_ptr failure) { instance().captureException(std::move(failure)); });
     std::set_terminate(&CrashReporter::onTerminate);
     if (!m_dsn) {
-        diagnostic(QStringLiteral("no crash-report endpoint; reporting is off"));
         return;
     }
     diagnostic(QStringLiteral("reporting to %1").arg(m_dsn->envelopeUrl.toString()));
