@@ -1,0 +1,28 @@
+// AES-256-GCM decryption with a text key: 12-byte nonce, ciphertext, 16-byte tag, no additional data.
+#pragma once
+
+#include "container/rsa_key.h"
+
+#include <span>
+#include <string>
+
+namespace dormelo {
+
+class SymmetricEncryption {
+public:
+    static constexpr std::size_t keyLength = 32;
+    static constexpr std::size_t nonceLength = 12;
+    static constexpr std::size_t tagLength = 16;
+
+    // The key is the UTF-8 encoding of `keyText`; it must be exactly 32 bytes for decrypt to succeed.
+    explicit SymmetricEncryption(std::string keyText);
+
+    // Throws NoctaDecodingException for a key of the wrong length, input shorter than nonce and tag,
+    // or a tag that does not authenticate the ciphertext. No plaintext is released before the check.
+    [[nodiscard]] Bytes decrypt(std::span<const std::uint8_t> bytes) const;
+
+private:
+    std::string m_keyText;
+};
+
+} // namespace dormelo
