@@ -189,6 +189,7 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
     // Blocks are independent; workers take the next one until all are done or one has failed.
     const auto work = [&] {
         const PkeyCtxPtr ctx = cipher.newContext();
+        Bytes scratch(k);
         if (!ctx) {
             failed = true;
         }
@@ -197,14 +198,17 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
             if (i >= blocks) {
                 break;
             }
-            std::size_t length = m;
-            if (EVP_PKEY_decrypt(ctx.get(), out.data() + i * m, &length, bytes.data() + i * k, k) <= 0 ||
+            // OpenSSL wants room for k bytes even though OAEP leaves at most m.
+            std::size_t length = k;
+            if (EVP_PKEY_decrypt(ctx.get(), scratch.data(), &length, bytes.data() + i * k, k) <= 0 ||
                 length > m) {
                 failed = true;
                 break;
             }
+            std::memcpy(out.data() + i * m, scratch.data(), length);
             lengths[i] = length;
         }
+        OPENSSL_cleanse(scratch.data(), scratch.size());
         ERR_clear_error();
     };
 
