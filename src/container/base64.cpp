@@ -40,24 +40,35 @@ Bytes decodeBase64(std::string_view text) {
     if (!text.empty() && text.back() == '=') {
         padding = text[text.size() - 2] == '=' ? 2 : 1;
     }
-    Bytes out;
-    out.reserve(text.size() / 4 * 3 - padding);
+    Bytes out(text.size() / 4 * 3 - padding);
+    std::uint8_t* o = out.data();
     const std::size_t fullGroups = text.empty() ? 0 : text.size() / 4 - (padding > 0 ? 1 : 0);
+    // Invalid characters map to 0xFF; one check after the loop keeps the loop free of branches.
+    std::uint8_t seen = 0;
     for (std::size_t g = 0; g < fullGroups; ++g) {
-        const char* s = text.data() + g * 4;
-        const std::uint32_t v = (std::uint32_t{sextet(s[0])} << 18) | (std::uint32_t{sextet(s[1])} << 12) |
-                                (std::uint32_t{sextet(s[2])} << 6) | std::uint32_t{sextet(s[3])};
-        out.push_back(static_cast<std::uint8_t>(v >> 16));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-        out.push_back(static_cast<std::uint8_t>(v));
+        const auto* s = reinterpret_cast<const unsigned char*>(text.data()) + g * 4;
+        const std::uint8_t a = decodeTable[s[0]];
+        const std::uint8_t b = decodeTable[s[1]];
+        const std::uint8_t c = decodeTable[s[2]];
+        const std::uint8_t d = decodeTable[s[3]];
+        seen |= a | b | c | d;
+        const std::uint32_t v =
+            (std::uint32_t{a} << 18) | (std::uint32_t{b} << 12) | (std::uint32_t{c} << 6) | d;
+        o[0] = static_cast<std::uint8_t>(v >> 16);
+        o[1] = static_cast<std::uint8_t>(v >> 8);
+        o[2] = static_cast<std::uint8_t>(v);
+        o += 3;
+    }
+    if (seen == invalid) {
+        throw NoctaDecodingException("invalid Base64 character");
     }
     if (padding > 0) {
         const char* s = text.data() + text.size() - 4;
         std::uint32_t v = (std::uint32_t{sextet(s[0])} << 18) | (std::uint32_t{sextet(s[1])} << 12);
-        out.push_back(static_cast<std::uint8_t>(v >> 16));
+        o[0] = static_cast<std::uint8_t>(v >> 16);
         if (padding == 1) {
             v |= std::uint32_t{sextet(s[2])} << 6;
-            out.push_back(static_cast<std::uint8_t>(v >> 8));
+            o[1] = static_cast<std::uint8_t>(v >> 8);
         }
     }
     return out;

@@ -3,6 +3,7 @@
 #include "container/asymmetric_encryption.h"
 #include "container/base64.h"
 #include "container/errors.h"
+#include "container/hull_json.h"
 #include "container/symmetric_encryption.h"
 #include "container/utf8.h"
 
@@ -18,11 +19,8 @@ Nocta NoctaRepository::_decryptNoctaHull(std::span<const std::uint8_t> bytes) co
         if (!isValidUtf8(text)) {
             throw NoctaDecodingException("hull is not UTF-8");
         }
-        object = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
+        object = parseHullJson(text);
     } // the plaintext goes before the payload is decoded
-    if (object.is_discarded()) {
-        throw NoctaDecodingException("hull is not JSON");
-    }
     return Nocta::fromJson(std::move(object));
 }
 
