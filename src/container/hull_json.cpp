@@ -2,6 +2,7 @@
 
 #include "container/errors.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,11 +24,23 @@ struct Cut {
 };
 
 bool hasControlCharacter(std::string_view content) {
-    bool found = false;
-    for (const char c : content) {
-        found |= static_cast<unsigned char>(c) < 0x20;
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    // Eight bytes at a time: a byte below 0x20 borrows when 0x20 is subtracted from it.
+    for (; i + 8 <= content.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, content.data() + i, 8);
+        if (((word - 0x20 * ones) & ~word & highs) != 0) {
+            return true;
+        }
     }
-    return found;
+    for (; i < content.size(); ++i) {
+        if (static_cast<unsigned char>(content[i]) < 0x20) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isFollowedByColon(std::string_view text, std::size_t pos) {
