@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,12 @@ double peakMemoryMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 template <typename Decode>
 void measureMemory(benchmark::State& state, std::size_t containerSize, const Decode& decode) {
     resetPeakMemory();
@@ -66,12 +73,17 @@ void parseNoctaV4(benchmark::State& state) {
     const NoctaRepository repository;
     const auto decode = [&] { return repository.parseNoctaV4(file, pair.privateKey); };
     measureMemory(state, file.size(), decode);
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         benchmark::DoNotOptimize(decode());
     }
+    const double cpuSeconds = processCpuSeconds() - cpuBefore;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
     state.counters["blocksPerSecond"] =
         benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsIterationInvariantRate);
+    // Blocks per second of CPU time over all threads: comparable with a per-core rate even on a
+    // machine that other work shares.
+    state.counters["blocksPerCpuSecond"] = static_cast<double>(blocks * state.iterations()) / cpuSeconds;
 }
 
 void parseNoctaV3(benchmark::State& state) {
