@@ -106,7 +106,9 @@ std::vector<Cut> findLongStrings(std::string_view text) {
     return cuts;
 }
 
-void putBack(nlohmann::ordered_json& root, std::string_view text, const std::vector<Cut>& cuts) {
+// The strings that stand for the cut-out ones, by their index.
+std::vector<std::string*> placeholders(nlohmann::ordered_json& root, std::size_t count) {
+    std::vector<std::string*> found(count, nullptr);
     // Iterative: a hull may nest deeper than the stack allows.
     std::vector<nlohmann::ordered_json*> pending{&root};
     while (!pending.empty()) {
@@ -119,20 +121,25 @@ void putBack(nlohmann::ordered_json& root, std::string_view text, const std::vec
         } else if (value->is_string()) {
             auto& s = value->get_ref<std::string&>();
             if (!s.empty() && s.front() == '\0') {
-                const std::size_t index = std::stoul(s.substr(1));
-                const Cut& cut = cuts.at(index);
-                s.assign(text.substr(cut.begin, cut.end - cut.begin));
+                found.at(std::stoul(s.substr(1))) = &s;
             }
         }
     }
+    return found;
 }
 
-} // namespace
-
-nlohmann::ordered_json parseHullJson(std::string_view text) {
+nlohmann::ordered_json parse(std::string_view text, std::string* ownedText) {
     const std::vector<Cut> cuts = findLongStrings(text);
-    std::string reduced;
-    if (!cuts.empty()) {
+    if (cuts.empty()) {
+        nlohmann::ordered_json value = nlohmann::ordered_json::parse(text, nullptr, false);
+        if (value.is_discarded()) {
+            throw NoctaDecodingException("hull is not JSON");
+        }
+        return value;
+    }
+    nlohmann::ordered_json value;
+    {
+        std::string reduced;
         reduced.reserve(text.size() - cuts.size() * longString + cuts.size() * 16);
         std::size_t copied = 0;
         for (std::size_t i = 0; i < cuts.size(); ++i) {
@@ -142,16 +149,42 @@ nlohmann::ordered_json parseHullJson(std::string_view text) {
             copied = cuts[i].end;
         }
         reduced.append(text.substr(copied));
+        value = nlohmann::ordered_json::parse(reduced, nullptr, false);
     }
-    nlohmann::ordered_json value =
-        nlohmann::ordered_json::parse(cuts.empty() ? text : std::string_view(reduced), nullptr, false);
     if (value.is_discarded()) {
         throw NoctaDecodingException("hull is not JSON");
     }
-    if (!cuts.empty()) {
-        putBack(value, text, cuts);
+    const std::vector<std::string*> targets = placeholders(value, cuts.size());
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (cuts[i].end - cuts[i].begin > cuts[largest].end - cuts[largest].begin) {
+            largest = i;
+        }
+    }
+    // A string may be gone: of a member given twice, the parser keeps the last.
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (targets[i] != nullptr && (i != largest || ownedText == nullptr)) {
+            targets[i]->assign(text.substr(cuts[i].begin, cuts[i].end - cuts[i].begin));
+        }
+    }
+    if (ownedText != nullptr && targets[largest] != nullptr) {
+        // The text's own buffer becomes the largest string: no second copy of the payload.
+        ownedText->erase(cuts[largest].end);
+        ownedText->erase(0, cuts[largest].begin);
+        *targets[largest] = std::move(*ownedText);
     }
     return value;
+}
+
+} // namespace
+
+nlohmann::ordered_json parseHullJson(std::string_view text) {
+    return parse(text, nullptr);
+}
+
+nlohmann::ordered_json parseHullJson(std::string&& text) {
+    std::string owned = std::move(text);
+    return parse(owned, &owned);
 }
 
 } // namespace dormelo

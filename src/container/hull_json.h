@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 
 namespace dormelo {
@@ -11,5 +12,8 @@ namespace dormelo {
 // tens of nanoseconds per character, which would dominate decoding. Throws NoctaDecodingException
 // on a syntax error.
 [[nodiscard]] nlohmann::ordered_json parseHullJson(std::string_view text);
+
+// The same; the buffer of `text` is reused for the longest string.
+[[nodiscard]] nlohmann::ordered_json parseHullJson(std::string&& text);
 
 } // namespace dormelo

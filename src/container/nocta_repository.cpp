@@ -14,13 +14,12 @@ namespace dormelo {
 Nocta NoctaRepository::_decryptNoctaHull(std::span<const std::uint8_t> bytes) const {
     nlohmann::ordered_json object;
     {
-        const Bytes plaintext = SymmetricEncryption(std::string(build::hullKeyText)).decrypt(bytes);
-        const std::string_view text(reinterpret_cast<const char*>(plaintext.data()), plaintext.size());
+        std::string text = SymmetricEncryption(std::string(build::hullKeyText)).decryptText(bytes);
         if (!isValidUtf8(text)) {
             throw NoctaDecodingException("hull is not UTF-8");
         }
-        object = parseHullJson(text);
-    } // the plaintext goes before the payload is decoded
+        object = parseHullJson(std::move(text));
+    }
     return Nocta::fromJson(std::move(object));
 }
 
@@ -40,11 +39,11 @@ Bytes NoctaRepository::parseNoctaV3(std::span<const std::uint8_t> bytes, std::st
     if (hull.encryptionType.has_value() && hull.encryptionType != EncryptionType::symmetric) {
         throw NoctaParseExpection();
     }
-    const Bytes payload = decodeBase64(hull.data);
+    Bytes payload = decodeBase64(hull.data);
     hull.data = std::string();
     std::string keyText(password);
     keyText += build::passwordSuffixText;
-    return SymmetricEncryption(std::move(keyText)).decrypt(payload);
+    return SymmetricEncryption(std::move(keyText)).decrypt(std::move(payload));
 }
 
 } // namespace dormelo

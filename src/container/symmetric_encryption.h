@@ -21,7 +21,17 @@ public:
     // or a tag that does not authenticate the ciphertext. No plaintext is released before the check.
     [[nodiscard]] Bytes decrypt(std::span<const std::uint8_t> bytes) const;
 
+    // The same, decrypting in the given buffer instead of a new one.
+    [[nodiscard]] Bytes decrypt(Bytes&& bytes) const;
+
+    // The same, for a plaintext that is text.
+    [[nodiscard]] std::string decryptText(std::span<const std::uint8_t> bytes) const;
+
 private:
+    [[nodiscard]] std::size_t plaintextLength(std::span<const std::uint8_t> bytes) const;
+    // `out` has room for the ciphertext; it may be the ciphertext itself.
+    void decryptTo(std::span<const std::uint8_t> bytes, std::uint8_t* out) const;
+
     std::string m_keyText;
 };
 

@@ -72,6 +72,10 @@ std::vector<ValidContainer> validContainers() {
         {"password, empty version and extra keys",
          writeHullJson(R"({"extra":[1,{"a":null}],"data":")" + base64Of(sealed) + R"(","version":""})"),
          payload, false},
+        {"password, data given twice, the last counts",
+         writeHullJson(R"({"version":"3","data":")" + std::string(5000, 'A') + R"(","data":")" +
+                       base64Of(sealed) + "\"}"),
+         payload, false},
         {"password, empty spreadsheet", writePasswordContainer({}, password), {}, false},
         {"public key, full blocks", writePublicKeyContainer(payload, key), payload, true},
         {"public key, short messages", writeContainer(encryptRsaOaepBlocks(payload, key, 37), "asymmetric"),
