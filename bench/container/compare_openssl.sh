@@ -35,6 +35,7 @@ counter() {
 blocks_per_second=$(counter "parseNoctaV4/1048576/real_time" blocksPerSecond)
 blocks_per_cpu_second=$(counter "parseNoctaV4/1048576/real_time" blocksPerCpuSecond)
 v3_bytes_per_second=$(counter "parseNoctaV3/1048576/real_time" bytes_per_second)
+v3_bytes_per_cpu_second=$(counter "parseNoctaV3/1048576/real_time" bytesPerCpuSecond)
 
 peak() { # kind size -> "containerMiB X payloadMiB Y peakRssMiB Z"
     "$bench" --write-container "$1" "$2" "$work"
@@ -45,6 +46,7 @@ v3_memory=$(peak v3 $((16 << 20)))
 
 awk -v ours="$blocks_per_second" -v ourscpu="$blocks_per_cpu_second" -v rate="$openssl_rate" \
     -v elapsed="$openssl_elapsed_rate" -v cores="$cores" -v v3="$v3_bytes_per_second" \
+    -v v3cpu="$v3_bytes_per_cpu_second" \
     -v m4="$v4_memory" -v m3="$v3_memory" 'BEGIN {
     reference = rate * cores
     printf "cores                                   %d\n", cores
@@ -54,6 +56,7 @@ awk -v ours="$blocks_per_second" -v ourscpu="$blocks_per_cpu_second" -v rate="$o
     printf "  same, openssl -elapsed (wall clock)    %.1f x %d = %.1f, ratio %.1f %%\n", elapsed, cores, elapsed * cores, 100 * ours / (elapsed * cores)
     printf "  per CPU second, all threads            %.1f blocks, ratio to one core %.1f %%\n", ourscpu, 100 * ourscpu / rate
     printf "parseNoctaV3 (1 MiB)                    %.1f MB/s (target >= 500 MB/s)\n", v3 / 1e6
+    printf "  per CPU second                         %.1f MB\n", v3cpu / 1e6
     n = split(m4, a, " "); printf "peak memory v4 1 MiB                    %.1f MiB for a %.2f MiB container (bound %.1f MiB)\n", a[6], a[2], 4 * a[2] + 32
     n = split(m3, b, " "); printf "peak memory v3 16 MiB                   %.1f MiB for a %.2f MiB container (bound %.1f MiB)\n", b[6], b[2], 4 * b[2] + 32
 }'

@@ -92,10 +92,13 @@ void parseNoctaV3(benchmark::State& state) {
     const NoctaRepository repository;
     const auto decode = [&] { return repository.parseNoctaV3(file, password); };
     measureMemory(state, file.size(), decode);
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         benchmark::DoNotOptimize(decode());
     }
+    const double cpuSeconds = processCpuSeconds() - cpuBefore;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.counters["bytesPerCpuSecond"] = static_cast<double>(size * state.iterations()) / cpuSeconds;
 }
 
 // Wall-clock time: the RSA blocks are decrypted on all hardware threads.
