@@ -1,0 +1,29 @@
+// Blockwise RSAES-OAEP decryption (SHA-1, MGF1 with SHA-1, empty label) with the physician's key.
+#pragma once
+
+#include "container/rsa_key.h"
+
+#include <span>
+
+namespace dormelo {
+
+class RsaOaepCipher;
+
+class AsymmetricEncryption {
+public:
+    explicit AsymmetricEncryption(RsaPrivateKey privateKey);
+
+    // The payload is a run of blocks of exactly the modulus' byte length; the result is their messages
+    // concatenated in file order. Throws NoctaDecodingException for an inconsistent key, a trailing
+    // partial block, a block not below the modulus or one that fails OAEP decoding; then nothing of
+    // the plaintext is returned. Blocks are decrypted in parallel on all hardware threads.
+    [[nodiscard]] Bytes decrypt(std::span<const std::uint8_t> bytes) const;
+
+private:
+    [[nodiscard]] static Bytes _processInBlocks(const RsaOaepCipher& cipher,
+                                                std::span<const std::uint8_t> bytes);
+
+    RsaPrivateKey m_privateKey;
+};
+
+} // namespace dormelo

@@ -1,0 +1,27 @@
+// Entry point for reading ".nocta" containers: the outer hull, then a password or public-key payload.
+#pragma once
+
+#include "container/nocta.h"
+#include "container/rsa_key.h"
+
+#include <span>
+#include <string_view>
+
+namespace dormelo {
+
+class NoctaRepository {
+public:
+    // The spreadsheet of a public-key container. Throws NoctaParseExpection when the hull says it is
+    // not one (a missing type included) and NoctaDecodingException on any other fault.
+    [[nodiscard]] Bytes parseNoctaV4(std::span<const std::uint8_t> bytes,
+                                     const RsaPrivateKey& privateKey) const;
+
+    // The spreadsheet of a password container. Throws NoctaParseExpection for a public-key container
+    // and NoctaDecodingException on any other fault, a wrong password included.
+    [[nodiscard]] Bytes parseNoctaV3(std::span<const std::uint8_t> bytes, std::string_view password) const;
+
+private:
+    [[nodiscard]] Nocta _decryptNoctaHull(std::span<const std::uint8_t> bytes) const;
+};
+
+} // namespace dormelo
