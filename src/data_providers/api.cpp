@@ -281,7 +281,9 @@ QCoro::Task<QString> Api::login(QString email, QString password) {
         throw;
     }
     takeSignIn(answer);
-    co_return m_token;
+    // A copy: GCC 12 moves from the operand of co_return even when it is a member.
+    const QString token = m_token;
+    co_return token;
 }
 
 QCoro::Task<std::optional<ordered_json>> Api::authRefresh(QString token) {
