@@ -1,0 +1,51 @@
+// The plain per-user preferences store: one JSON object in one file, loaded once per run and
+// rewritten whole on every change.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace dormelo {
+
+class PreferencesStore {
+public:
+    // Entries visible through the store carry this prefix in the file.
+    static constexpr const char* keyPrefix = "dormelo.";
+    static constexpr const char* fileName = "preferences.json";
+    // Windows cannot create a folder whose path has more characters than this.
+    static constexpr int maxFolderPathLength = 260;
+
+    // folder: where preferences.json lives; empty when it cannot be determined (then every
+    // write reports false).
+    explicit PreferencesStore(QString folder);
+
+    // The store of the current user: <application data>/<company>/<product>.
+    static std::shared_ptr<PreferencesStore> createDefault();
+    [[nodiscard]] static QString defaultFolder();
+    // A file-system-safe folder name: reserved characters become "_", trailing spaces and dots go,
+    // at most 255 characters.
+    [[nodiscard]] static QString sanitizeFolderName(const QString& name);
+
+    [[nodiscard]] QString folder() const { return m_folder; }
+    [[nodiscard]] QString filePath() const;
+
+    // Each of these loads the file on first use; a failed load (unreadable file, invalid JSON)
+    // raises FileSystemException or FormatException and is tried again by the next call.
+    QCoro::Task<std::optional<QString>> get(QString name);
+    // True when the whole file was written; the change is kept in memory either way.
+    QCoro::Task<bool> set(QString name, QString value);
+    QCoro::Task<bool> remove(QString name);
+
+private:
+    void ensureLoaded();
+    [[nodiscard]] bool writeFile() const;
+
+    QString m_folder;
+    bool m_loaded = false;
+    nlohmann::ordered_json m_entries = nlohmann::ordered_json::object();
+};
+
+} // namespace dormelo
