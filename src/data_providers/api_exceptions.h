@@ -1,0 +1,42 @@
+// Failures of the backend client. The Api* classes are what callers react to; BackendException is
+// a single failed request before it is mapped to one of them.
+#pragma once
+
+#include "core/errors.h"
+
+#include <QString>
+#include <QUrl>
+#include <nlohmann/json.hpp>
+
+namespace dormelo {
+
+// The request got no answer at all (status code 0).
+DORMELO_DECLARE_FAILURE(ApiConnectionRefusedException, Exception);
+// The server answered 401.
+DORMELO_DECLARE_FAILURE(ApiTokenExpiredException, Exception);
+// The server answered 400 or 502.
+DORMELO_DECLARE_FAILURE(ApiLoginFailedException, Exception);
+// A token refresh got an answer of the wrong shape.
+DORMELO_DECLARE_FAILURE(ApiConnectionServerNotReachableException, Exception);
+// The account has no sponsor, or the sponsor has no advertisement image.
+DORMELO_DECLARE_FAILURE(ApiAdNotFound, Exception);
+
+class BackendException : public Exception {
+public:
+    // statusCode 0 means that no answer was received; errorText then says why.
+    BackendException(int statusCode, QUrl url, nlohmann::ordered_json body, QString errorText = {});
+
+    [[nodiscard]] int statusCode() const { return m_statusCode; }
+    [[nodiscard]] const QUrl& url() const { return m_url; }
+    // The answer's JSON object; an empty object when the answer was none or not an object.
+    [[nodiscard]] const nlohmann::ordered_json& body() const { return m_body; }
+    [[nodiscard]] const QString& errorText() const { return m_errorText; }
+
+private:
+    int m_statusCode;
+    QUrl m_url;
+    nlohmann::ordered_json m_body;
+    QString m_errorText;
+};
+
+} // namespace dormelo

@@ -1,0 +1,166 @@
+#include "repositories/client_repository.h"
+
+#include "core/fire_and_forget.h"
+
+#include <QDate>
+#include <QTime>
+#include <utility>
+
+namespace dormelo {
+namespace {
+
+using nlohmann::ordered_json;
+
+// The token record's token, or nothing when the record cannot be read.
+std::optional<QString> readTokenRecord(const QString& text) {
+    const ordered_json record = ordered_json::parse(text.toStdString(), nullptr, false);
+    if (!record.is_object()) {
+        return std::nullopt;
+    }
+    const auto token = record.find("token");
+    const auto storedAt = record.find("storedAt");
+    if (token == record.end() || !token->is_string() || storedAt == record.end() || !storedAt->is_string()) {
+        return std::nullopt;
+    }
+    const QDate date = QDate::fromString(QString::fromStdString(storedAt->get<std::string>()),
+                                         QString::fromLatin1(ClientRepository::storedAtFormat));
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(token->get<std::string>());
+}
+
+} // namespace
+
+ClientRepository::ClientRepository(Api& api, LocalStorage& storage)
+    : ClientRepository(api, storage, [] { return QDateTime::currentDateTime(); }) {}
+
+ClientRepository::ClientRepository(Api& api, LocalStorage& storage, Clock clock)
+    : m_api(api)
+    , m_storage(storage)
+    , m_clock(std::move(clock)) {}
+
+QString ClientRepository::consentTime() const {
+    return m_clock().toUTC().toString(QString::fromLatin1(_backendDateFormat)) + u'Z';
+}
+
+QCoro::Task<void> ClientRepository::_save(Client client) {
+    co_await m_storage.set(QString::fromLatin1(clientKey), QString::fromStdString(client.toJson().dump()));
+}
+
+QCoro::Task<void> ClientRepository::_saveToken(QString token) {
+    ordered_json record = ordered_json::object();
+    record["token"] = token.toStdString();
+    record["storedAt"] = m_clock().date().toString(QString::fromLatin1(storedAtFormat)).toStdString();
+    co_await m_storage.set(QString::fromLatin1(tokenKey), QString::fromStdString(record.dump()));
+}
+
+QCoro::Task<std::optional<Client>> ClientRepository::get(bool forceUpdate) {
+    const std::optional<QString> cached = co_await m_storage.get(QString::fromLatin1(clientKey));
+    if (forceUpdate || !cached) {
+        if (!m_api.signedInId()) {
+            co_return std::nullopt;
+        }
+        const ordered_json data = co_await m_api.getClient();
+        Client client = Client::fromJson(data);
+        co_await _save(client);
+        co_return client;
+    }
+    const ordered_json json = ordered_json::parse(cached->toStdString(), nullptr, false);
+    if (json.is_discarded()) {
+        throw FormatException("the cached account record is not JSON");
+    }
+    co_return Client::fromJson(json);
+}
+
+QCoro::Task<bool> ClientRepository::restore() {
+    const std::optional<QString> stored = co_await m_storage.get(QString::fromLatin1(tokenKey));
+    if (!stored) {
+        co_return false;
+    }
+    // A record dated ahead of the clock (the clock was moved back) is refreshed like any other;
+    // one that cannot be read counts as absent.
+    const std::optional<QString> token = readTokenRecord(*stored);
+    if (!token) {
+        co_return false;
+    }
+    std::optional<ordered_json> data;
+    try {
+        data = co_await m_api.authRefresh(*token);
+    } catch (const ApiTokenExpiredException&) {
+        co_return false;
+    }
+    if (!data) {
+        co_return false;
+    }
+    fireAndForget(_save(Client::fromJson(*data)));
+    co_return true;
+}
+
+QCoro::Task<bool> ClientRepository::login(QString email, QString password) {
+    co_await m_storage.remove(QString::fromLatin1(clientKey));
+    QString token;
+    try {
+        token = co_await m_api.login(std::move(email), std::move(password));
+    } catch (const ApiLoginFailedException&) {
+        throw ClientLoginFailedException();
+    }
+    co_await _saveToken(std::move(token));
+    co_return true;
+}
+
+QCoro::Task<void> ClientRepository::registerClient(QString email, QString password, QString passwordRepeat,
+                                                   QString jobTitle, QString displayName, QString address) {
+    const QString termsAgreedAt = consentTime();
+    const QString processingAgreedAt = consentTime();
+    ordered_json fields = ordered_json::object();
+    fields["email"] = email.toStdString();
+    fields["name"] = displayName.toStdString();
+    fields["password"] = password.toStdString();
+    fields["passwordConfirm"] = passwordRepeat.toStdString();
+    fields["address"] = address.toStdString();
+    fields["jobTitle"] = jobTitle.toStdString();
+    fields["tos_agreed_at"] = termsAgreedAt.toStdString();
+    fields["processing_contract_agreed_at"] = processingAgreedAt.toStdString();
+    try {
+        co_await m_api.registerUser(std::move(fields));
+        co_await m_api.requestVerificationEmail(email);
+    } catch (const ApiLoginFailedException&) {
+        throw ClientUsernameAlreadyTakenException();
+    }
+}
+
+QCoro::Task<void> ClientRepository::update(QString publicKey) {
+    ordered_json fields = ordered_json::object();
+    fields["publicKey"] = publicKey.toStdString();
+    ordered_json data;
+    try {
+        data = co_await m_api.updateUser(std::move(fields));
+    } catch (const ApiConnectionRefusedException&) {
+        throw ClientUpdateException();
+    }
+    fireAndForget(_save(Client::fromJson(data)));
+}
+
+QCoro::Task<void> ClientRepository::logout() {
+    co_await m_storage.remove(QString::fromLatin1(tokenKey));
+    co_await m_storage.remove(QString::fromLatin1(clientKey));
+    m_api.logout();
+}
+
+QCoro::Task<void> ClientRepository::requestPasswordReset() {
+    const std::optional<Client> client = co_await get();
+    if (!client) {
+        throw ClientNotLoggedInException();
+    }
+    co_await m_api.requestPasswordReset(client->email);
+}
+
+QCoro::Task<void> ClientRepository::requestVerificationEmail() {
+    const std::optional<Client> client = co_await get();
+    if (client) {
+        co_await m_api.requestVerificationEmail(client->email);
+    }
+}
+
+} // namespace dormelo

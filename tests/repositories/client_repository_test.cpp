@@ -1,0 +1,298 @@
+// The account repository over the local backend, a temp preferences folder and an in-memory
+// secret store.
+#include "data_providers/package_info_provider.h"
+#include "platform/in_memory_secret_store.h"
+#include "platform/preferences_store.h"
+#include "repositories/app_info_repository.h"
+#include "repositories/client_repository.h"
+#include "support/local_backend.h"
+#include "support/wait.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+#include <exception>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace dormelo {
+namespace {
+
+using nlohmann::ordered_json;
+using test::LocalBackend;
+
+// QCoro::waitFor never returns when the task fails; this one hands the failure back.
+template <typename T>
+T run(QCoro::Task<T> task) {
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        QCoro::waitFor([](QCoro::Task<T> inner, std::exception_ptr& caught) -> QCoro::Task<void> {
+            try {
+                co_await std::move(inner);
+            } catch (...) {
+                caught = std::current_exception();
+            }
+        }(std::move(task), failure));
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } else {
+        std::optional<T> result;
+        QCoro::waitFor([](QCoro::Task<T> inner, std::optional<T>& value,
+                          std::exception_ptr& caught) -> QCoro::Task<void> {
+            try {
+                value.emplace(co_await std::move(inner));
+            } catch (...) {
+                caught = std::current_exception();
+            }
+        }(std::move(task), result, failure));
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        return std::move(*result);
+    }
+}
+
+const QString email = QStringLiteral("praxis@example.org");
+const QString password = QStringLiteral("schlafgut123");
+
+class ClientRepositoryTest : public ::testing::Test {
+protected:
+    explicit ClientRepositoryTest(std::chrono::seconds tokenTtl = std::chrono::seconds(3600))
+        : backend(tokenTtl) {}
+
+    LocalBackend backend;
+    Api api{backend.baseUrl()};
+    QTemporaryDir dir;
+    std::shared_ptr<PreferencesStore> preferences = std::make_shared<PreferencesStore>(dir.path());
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    LocalStorage storage{preferences, secrets};
+    QDateTime now{QDate(2025, 3, 7), QTime(14, 5, 9)};
+    ClientRepository repository{api, storage, [this] { return now; }};
+
+    std::optional<QString> stored(const char* key) { return run(storage.get(QString::fromLatin1(key))); }
+    ordered_json tokenRecord() { return ordered_json::parse(stored("api_token").value().toStdString()); }
+    QString signIn() {
+        EXPECT_TRUE(run(repository.login(email, password)));
+        return api.token();
+    }
+};
+
+TEST(Client, ReadsAndWritesItsRecord) {
+    const Client client{"u1", "Dr. Schlaf", "Hauptstr. 1", "a@b.de", "Arzt*in", "", true};
+    EXPECT_EQ(client.toJson().dump(),
+              R"({"id":"u1","name":"Dr. Schlaf","address":"Hauptstr. 1","email":"a@b.de",)"
+              R"("jobTitle":"Arzt*in","publicKey":"","verified":true})");
+    ordered_json extra = client.toJson();
+    extra["sponsored_by"] = "s1";
+    EXPECT_EQ(Client::fromJson(extra), client);
+
+    for (const char* key : {"id", "name", "address", "email", "jobTitle", "publicKey", "verified"}) {
+        ordered_json missing = client.toJson();
+        missing.erase(key);
+        EXPECT_THROW((void)Client::fromJson(missing), TypeError) << "missing " << key;
+        ordered_json null = client.toJson();
+        null[key] = nullptr;
+        EXPECT_THROW((void)Client::fromJson(null), TypeError) << "null " << key;
+        ordered_json mistyped = client.toJson();
+        mistyped[key] = key == std::string("verified") ? ordered_json("true") : ordered_json(1);
+        EXPECT_THROW((void)Client::fromJson(mistyped), TypeError) << "mistyped " << key;
+    }
+    EXPECT_THROW((void)Client::fromJson(ordered_json::array()), TypeError);
+}
+
+TEST(AppInfoRepository, GivesTheVersionWithoutBuildNumber) {
+    PackageInfoProvider provider(QStringLiteral("2.0.1+311"));
+    EXPECT_EQ(run(AppInfoRepository(provider).getVersion()), "2.0.1");
+}
+
+TEST_F(ClientRepositoryTest, LoginStoresTheTokenRecordAndGetCachesTheAccount) {
+    const QString id = backend.createUser(email, password, true, QStringLiteral("a2V5"));
+    const QString token = signIn();
+    EXPECT_EQ(tokenRecord(), (ordered_json{{"token", token.toStdString()}, {"storedAt", "3/7/2025"}}));
+    EXPECT_TRUE(secrets->entries().contains(QStringLiteral("api_token")));
+    EXPECT_EQ(stored("client"), std::nullopt);
+
+    const std::optional<Client> client = run(repository.get());
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->id, id);
+    EXPECT_EQ(client->email, email);
+    EXPECT_EQ(client->publicKey, "a2V5");
+    EXPECT_EQ(stored("client"), QString::fromStdString(client->toJson().dump()));
+
+    // A cached record needs no server; a forced update does.
+    backend.stop();
+    EXPECT_EQ(run(repository.get()), client);
+    EXPECT_THROW(run(repository.get(true)), ApiConnectionRefusedException);
+}
+
+TEST_F(ClientRepositoryTest, FailedLoginDeletesTheCacheAndKeepsTheToken) {
+    backend.createUser(email, password, true);
+    signIn();
+    run(repository.get());
+    const ordered_json before = tokenRecord();
+    EXPECT_THROW(run(repository.login(email, QStringLiteral("falsch"))), ClientLoginFailedException);
+    EXPECT_EQ(stored("client"), std::nullopt);
+    EXPECT_EQ(tokenRecord(), before);
+}
+
+TEST_F(ClientRepositoryTest, SecondLoginReplacesTheTokenRecord) {
+    backend.createUser(email, password, true);
+    signIn();
+    now = QDateTime(QDate(2025, 12, 24), QTime(9, 0));
+    const QString token = signIn();
+    EXPECT_EQ(tokenRecord(), (ordered_json{{"token", token.toStdString()}, {"storedAt", "12/24/2025"}}));
+}
+
+TEST_F(ClientRepositoryTest, RestoreReadsTheTokenRecord) {
+    const QString id = backend.createUser(email, password, true);
+    const std::string token = signIn().toStdString();
+    now = QDateTime(QDate(2025, 3, 8), QTime(2, 0)); // 21:36 h before 3/9 midnight
+    struct Row {
+        const char* name;
+        std::optional<std::string> record;
+        bool resumed;
+    };
+    const Row rows[] = {
+        {"dated today", ordered_json{{"token", token}, {"storedAt", "3/8/2025"}}.dump(), true},
+        {"dated yesterday", ordered_json{{"token", token}, {"storedAt", "3/7/2025"}}.dump(), true},
+        {"dated last year", ordered_json{{"token", token}, {"storedAt", "12/31/2024"}}.dump(), true},
+        {"dated the next day", ordered_json{{"token", token}, {"storedAt", "3/9/2025"}}.dump(), true},
+        {"dated a week ahead", ordered_json{{"token", token}, {"storedAt", "3/15/2025"}}.dump(), true},
+        {"no record", std::nullopt, false},
+        {"not JSON", "token=abc", false},
+        {"token missing", ordered_json{{"storedAt", "3/8/2025"}}.dump(), false},
+        {"date missing", ordered_json{{"token", token}}.dump(), false},
+        {"date not readable", ordered_json{{"token", token}, {"storedAt", "2025-03-08"}}.dump(), false},
+        {"token not a text", ordered_json{{"token", 5}, {"storedAt", "3/8/2025"}}.dump(), false},
+    };
+    for (const Row& row : rows) {
+        api.logout();
+        run(storage.remove(QStringLiteral("client")));
+        if (row.record) {
+            run(storage.set(QStringLiteral("api_token"), QString::fromStdString(*row.record)));
+        } else {
+            run(storage.remove(QStringLiteral("api_token")));
+        }
+        EXPECT_EQ(run(repository.restore()), row.resumed) << row.name;
+        if (row.resumed) {
+            EXPECT_EQ(api.signedInId(), id) << row.name;
+            EXPECT_TRUE(test::waitUntil([&] { return stored("client").has_value(); })) << row.name;
+            // The stored record keeps the token of the sign-in with password.
+            EXPECT_EQ(tokenRecord()["token"], token) << row.name;
+        }
+    }
+}
+
+TEST_F(ClientRepositoryTest, RestoreUsesALegacyRecordOnlyUntilTheNextLogin) {
+    backend.createUser(email, password, true);
+    const QString token = signIn();
+    run(storage.remove(QStringLiteral("api_token")));
+    api.logout();
+    const QString record =
+        QString::fromStdString(ordered_json{{"token", token.toStdString()}, {"storedAt", "3/7/2025"}}.dump());
+    ASSERT_TRUE(run(preferences->set(QStringLiteral("api_token"), record)));
+
+    EXPECT_TRUE(run(repository.restore()));
+    signIn();
+    EXPECT_EQ(run(preferences->get(QStringLiteral("api_token"))), std::nullopt);
+    EXPECT_TRUE(secrets->entries().contains(QStringLiteral("api_token")));
+}
+
+TEST_F(ClientRepositoryTest, RestoreWithoutConnectionFails) {
+    backend.createUser(email, password, true);
+    signIn();
+    api.logout();
+    backend.stop();
+    EXPECT_THROW(run(repository.restore()), ApiConnectionRefusedException);
+}
+
+class ClientRepositoryShortTokenTest : public ClientRepositoryTest {
+protected:
+    ClientRepositoryShortTokenTest()
+        : ClientRepositoryTest(std::chrono::seconds(1)) {}
+};
+
+TEST_F(ClientRepositoryShortTokenTest, RestoreWithAnExpiredTokenGivesFalse) {
+    backend.createUser(email, password, true);
+    signIn();
+    api.logout();
+    QThread::msleep(2100);
+    EXPECT_FALSE(run(repository.restore()));
+}
+
+TEST_F(ClientRepositoryTest, LogoutForgetsEverything) {
+    backend.createUser(email, password, true);
+    signIn();
+    run(repository.get());
+    run(repository.logout());
+    EXPECT_EQ(stored("api_token"), std::nullopt);
+    EXPECT_EQ(stored("client"), std::nullopt);
+    EXPECT_TRUE(api.token().isEmpty());
+    EXPECT_FALSE(run(repository.restore()));
+    EXPECT_EQ(run(repository.get()), std::nullopt);
+    EXPECT_THROW(run(repository.requestPasswordReset()), ClientNotLoggedInException);
+    run(repository.requestVerificationEmail()); // nothing to do, nothing fails
+}
+
+TEST_F(ClientRepositoryTest, RegistersWithConsentTimesAndAsksForVerification) {
+    run(repository.registerClient(email, password, password, QStringLiteral("Therapeut*in"),
+                                  QStringLiteral("Praxis Traum"), QStringLiteral("Am Bach 2, 50667 Köln")));
+    EXPECT_FALSE(backend.latestMailToken(email, QStringLiteral("verification")).isEmpty());
+    const auto mailCount = [&] { return QDir(backend.outboxDir()).entryList(QDir::Files).size(); };
+    const auto mailsBefore = mailCount();
+
+    EXPECT_THROW(run(repository.registerClient(email, password, password, QStringLiteral("Arzt*in"),
+                                               QStringLiteral("Andere"), QStringLiteral("Weg 1"))),
+                 ClientUsernameAlreadyTakenException);
+    EXPECT_EQ(mailCount(), mailsBefore);
+
+    signIn();
+    const std::optional<Client> client = run(repository.get());
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->name, "Praxis Traum");
+    EXPECT_EQ(client->address, "Am Bach 2, 50667 Köln");
+    EXPECT_EQ(client->jobTitle, "Therapeut*in");
+    EXPECT_FALSE(client->verified);
+    const std::string consent =
+        now.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString() + "Z";
+    EXPECT_EQ(api.record()->value("tos_agreed_at", ""), consent);
+    EXPECT_EQ(api.record()->value("processing_contract_agreed_at", ""), consent);
+}
+
+TEST_F(ClientRepositoryTest, UpdateUploadsTheKeyAndRefreshesTheCache) {
+    backend.createUser(email, password, true);
+    signIn();
+    run(repository.get());
+    run(repository.update(QStringLiteral("bmV1ZXI=")));
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto cached = stored("client");
+        return cached && Client::fromJson(ordered_json::parse(cached->toStdString())).publicKey == "bmV1ZXI=";
+    }));
+    EXPECT_EQ(run(repository.get(true))->publicKey, "bmV1ZXI=");
+
+    backend.stop();
+    EXPECT_THROW(run(repository.update(QStringLiteral("x"))), ClientUpdateException);
+}
+
+TEST_F(ClientRepositoryTest, MailRequestsUseTheCachedAddress) {
+    backend.createUser(email, password, false);
+    signIn();
+    run(repository.requestPasswordReset());
+    EXPECT_FALSE(backend.latestMailToken(email, QStringLiteral("password-reset")).isEmpty());
+    run(repository.requestVerificationEmail());
+    EXPECT_FALSE(backend.latestMailToken(email, QStringLiteral("verification")).isEmpty());
+}
+
+TEST_F(ClientRepositoryTest, DamagedCacheIsAFormatError) {
+    run(storage.set(QStringLiteral("client"), QStringLiteral("{kaputt")));
+    EXPECT_THROW(run(repository.get()), FormatException);
+    run(storage.set(QStringLiteral("client"), QStringLiteral(R"({"id":"u1"})")));
+    EXPECT_THROW(run(repository.get()), TypeError);
+}
+
+} // namespace
+} // namespace dormelo

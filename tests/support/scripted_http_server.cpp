@@ -1,0 +1,104 @@
+#include "support/scripted_http_server.h"
+
+#include <QHostAddress>
+#include <stdexcept>
+
+namespace dormelo::test {
+
+ScriptedHttpServer::ScriptedHttpServer() {
+    if (!m_server.listen(QHostAddress::LocalHost, 0)) {
+        throw std::runtime_error("scripted server cannot listen: " + m_server.errorString().toStdString());
+    }
+    connect(&m_server, &QTcpServer::newConnection, this, &ScriptedHttpServer::onConnection);
+}
+
+ScriptedHttpServer::~ScriptedHttpServer() {
+    for (const QPointer<QTcpSocket>& socket : m_sockets) {
+        // Deleted here, while the buffers their handlers touch still exist.
+        delete socket.data();
+    }
+}
+
+QString ScriptedHttpServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+}
+
+void ScriptedHttpServer::enqueue(Answer answer) {
+    m_script.push_back(std::move(answer));
+}
+
+int ScriptedHttpServer::connectionsOpen() const {
+    int open = 0;
+    for (const QPointer<QTcpSocket>& socket : m_sockets) {
+        open += (socket && socket->state() == QAbstractSocket::ConnectedState) ? 1 : 0;
+    }
+    return open;
+}
+
+void ScriptedHttpServer::onConnection() {
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        ++m_connectionsAccepted;
+        m_sockets.append(socket);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // Removed only once the socket is gone: a handler may still hold its buffer.
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
+    }
+}
+
+void ScriptedHttpServer::onReadyRead(QTcpSocket* socket) {
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0) {
+            return;
+        }
+        Request request;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0) {
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
+            }
+        }
+        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < headerEnd + 4 + length) {
+            return;
+        }
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+        m_requests.append(request);
+        answer(socket);
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            return;
+        }
+    }
+}
+
+void ScriptedHttpServer::answer(QTcpSocket* socket) {
+    Answer next = Answer::reply(500, R"({"data":{},"message":"No scripted answer.","status":500})");
+    if (!m_script.empty()) {
+        next = std::move(m_script.front());
+        m_script.pop_front();
+    }
+    switch (next.kind) {
+    case Answer::Kind::Silent:
+        return;
+    case Answer::Kind::Drop:
+        socket->abort();
+        return;
+    case Answer::Kind::Reply:
+        break;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(next.status) + " Scripted\r\n";
+    head += "Content-Type: application/json\r\n";
+    head += "Content-Length: " + QByteArray::number(next.body.size()) + "\r\n\r\n";
+    socket->write(head + next.body);
+}
+
+} // namespace dormelo::test

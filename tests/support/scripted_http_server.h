@@ -1,0 +1,63 @@
+// An HTTP/1.1 server on loopback that answers from a script, for what a real server cannot be
+// made to do: answer garbage, answer 502, never answer, or drop the connection. It also records
+// each request as it arrived on the wire.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <deque>
+
+namespace dormelo::test {
+
+class ScriptedHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Answer {
+        enum class Kind { Reply, Silent, Drop };
+        int status = 200;
+        QByteArray body;
+        Kind kind = Kind::Reply;
+
+        static Answer reply(int status, QByteArray body) { return {status, std::move(body), Kind::Reply}; }
+        // Reads the request and never answers.
+        static Answer silent() { return {0, {}, Kind::Silent}; }
+        // Reads the request and closes the connection without a word.
+        static Answer drop() { return {0, {}, Kind::Drop}; }
+    };
+
+    struct Request {
+        QByteArray method;
+        QByteArray target;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    ScriptedHttpServer();
+    ~ScriptedHttpServer() override;
+
+    [[nodiscard]] QString baseUrl() const;
+    // Answers are used in order; without one left, a request gets 500.
+    void enqueue(Answer answer);
+    [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
+    [[nodiscard]] int connectionsAccepted() const { return m_connectionsAccepted; }
+    [[nodiscard]] int connectionsOpen() const;
+
+private:
+    void onConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void answer(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    std::deque<Answer> m_script;
+    QList<Request> m_requests;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<QPointer<QTcpSocket>> m_sockets;
+    int m_connectionsAccepted = 0;
+};
+
+} // namespace dormelo::test
