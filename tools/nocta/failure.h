@@ -1,6 +1,7 @@
 // How a command ends when it cannot do its job: a German message for the user and the exit code.
 #pragma once
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -22,5 +23,13 @@ public:
 private:
     ExitCode m_exitCode;
 };
+
+// A file name or value inside German quotation marks. (A stream, not "„" + text + "“": GCC 12
+// reports a false -Wrestrict on that at -O3.)
+inline std::string quoted(const std::string& text) {
+    std::ostringstream result;
+    result << "„" << text << "“";
+    return result.str();
+}
 
 } // namespace nocta

@@ -6,15 +6,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace nocta {
 namespace {
-
-std::string quoted(const std::string& path) {
-    return "„" + path + "“";
-}
 
 // German wording for the causes a user can act on.
 std::string reason(int error) {
@@ -137,7 +134,10 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         throw failure(EISDIR);
     }
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // A hidden name next to the target keeps the rename on one file system. (A stream: see quoted().)
+    std::ostringstream name;
+    name << '.' << target.filename().string() << ".XXXXXX";
+    std::string pattern = (folder / name.str()).string();
     Descriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
     if (file.get() < 0) {
         throw failure(errno);

@@ -30,10 +30,6 @@ constexpr std::string_view usage =
     "  nocta decrypt (--key-backup DATEI.noctaKey | --birth-date TT.MM.JJJJ) EINGABE.nocta -o AUSGABE.xlsx\n"
     "      Entschlüsselt einen Container.\n";
 
-std::string quoted(const std::string& text) {
-    return "„" + text + "“";
-}
-
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
