@@ -2,8 +2,8 @@
 #include "core/errors.h"
 #include "pages/main_window/state/default_export_path_cubit.h"
 #include "platform/in_memory_secret_store.h"
-#include "platform/run_task.h"
 #include "platform/scripted_file_dialogs.h"
+#include "support/run_task.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
