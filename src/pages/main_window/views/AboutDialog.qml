@@ -23,6 +23,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Scrim {}
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     width: Math.min(560, parent ? parent.width - 48 : 560)
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)

@@ -16,6 +16,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Scrim {}
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 16
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)

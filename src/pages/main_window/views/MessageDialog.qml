@@ -17,6 +17,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Scrim {}
     closePolicy: Popup.NoAutoClose
     width: Math.min(560, parent ? parent.width - 48 : 560)
     padding: 24

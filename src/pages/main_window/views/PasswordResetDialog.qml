@@ -14,6 +14,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Scrim {}
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     width: Math.max(280, (parent ? parent.width : 1000) * 0.3)
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
