@@ -36,6 +36,35 @@ using test::waitUntil;
 const QString email = QStringLiteral("praxis@example.org");
 const QString password = QStringLiteral("schlafgut123");
 
+// Readable states in failure messages.
+struct StatePrinter {
+    std::ostream& out;
+    void operator()(const LoginLoading&) const { out << "LoginLoading"; }
+    void operator()(const LoginShowLogin& s) const {
+        out << "LoginShowLogin{" << s.email.left(40).toStdString() << ", " << s.password.size()
+            << " password characters, " << toString(s.error).toStdString() << "}";
+    }
+    void operator()(const LoginShowRegister& s) const {
+        out << "LoginShowRegister{" << s.email.left(40).toStdString() << ", bits "
+            << (s.requiredFieldError ? std::to_string(*s.requiredFieldError) : "none") << ", "
+            << s.jobTitle.toStdString() << ", " << s.displayName.left(40).toStdString() << ", "
+            << s.address.left(40).toStdString() << ", " << s.isTosAccepted << s.isDataProcessingAccepted
+            << "}";
+    }
+    void operator()(const LoginError& s) const {
+        out << "LoginError{" << toString(s.errorType).toStdString() << "}";
+    }
+    void operator()(const LoginRegisterSuccessful&) const { out << "LoginRegisterSuccessful"; }
+};
+
+} // namespace
+
+void PrintTo(const LoginState& state, std::ostream* out) {
+    std::visit(StatePrinter{*out}, state);
+}
+
+namespace {
+
 // Everything a login page needs, over one backend address.
 struct LoginPageParts {
     explicit LoginPageParts(const QString& baseUrl)
@@ -247,6 +276,13 @@ TEST_F(LoginCubitTest, WrongCredentialsKeepTheTypedValuesAndTheError) {
     runTask(page.cubit->login());
     EXPECT_EQ(page.cubit->state(), LoginState(LoginShowLogin{email, QStringLiteral("falsch-falsch"),
                                                              LoginErrorType::loginFailed}));
+
+    // What is typed while the answer is on its way stays; the refusal lands on it.
+    auto pending = page.cubit->login();
+    page.cubit->setLoginAttributes(LoginAttribute::password, QStringLiteral("noch-falsch"));
+    runTask(std::move(pending));
+    EXPECT_EQ(page.cubit->state(),
+              LoginState(LoginShowLogin{email, QStringLiteral("noch-falsch"), LoginErrorType::loginFailed}));
 
     // Typing keeps the error; a fresh form drops it and the typed values.
     page.cubit->setLoginAttributes(LoginAttribute::password, password);

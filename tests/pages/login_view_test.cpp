@@ -8,6 +8,7 @@
 #include "support/qml_harness.h"
 #include "support/scripted_http_server.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -331,30 +332,41 @@ TEST_F(LoginViewTest, LegalPagesOpenByMouseAndKeyboard) {
     EXPECT_TRUE(waitUntil([&] { return launcher->launched() == expected; }));
 }
 
-TEST_F(LoginViewTest, EveryControlIsReachableWithTab) {
+TEST_F(LoginViewTest, EveryControlIsReachableWithTabAndNamed) {
     auto page = open();
+    QQuickWindow* window = page->harness.window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The object names reached with Tab, each checked for a name that assistive tools read out.
     const auto reached = [&] {
         QSet<QString> names;
         for (int i = 0; i < 40; ++i) {
             page->harness.pressKey(Qt::Key_Tab);
-            if (QQuickItem* focused = page->harness.window()->activeFocusItem()) {
-                names.insert(focused->objectName());
-                EXPECT_FALSE(focused->property("Accessible.name").isValid() &&
-                             focused->property("Accessible.name").toString().isEmpty());
+            QQuickItem* focused = window->activeFocusItem();
+            if (focused == nullptr) {
+                continue;
             }
+            names.insert(focused->objectName());
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focused);
+            EXPECT_TRUE(accessible != nullptr && !accessible->text(QAccessible::Name).isEmpty())
+                << focused->objectName().toStdString();
         }
         return names;
     };
     ASSERT_TRUE(page->shows("LoginShowLogin"));
-    EXPECT_TRUE(reached().contains(
-        QSet<QString>{"emailField", "passwordField", "loginButton", "switchToRegisterButton"}));
+    const QSet<QString> login = reached();
+    EXPECT_TRUE(
+        login.contains(QSet<QString>{"emailField", "passwordField", "loginButton", "switchToRegisterButton"}))
+        << QStringList(login.values()).join(", ").toStdString();
 
     page->viewModel->showRegisterView();
     ASSERT_TRUE(page->shows("LoginShowRegister"));
-    EXPECT_TRUE(reached().contains(QSet<QString>{
+    const QSet<QString> registration = reached();
+    EXPECT_TRUE(registration.contains(QSet<QString>{
         "registerEmailField", "registerPasswordField", "registerPasswordRepeatField", "jobTitleBox",
         "displayNameField", "addressField", "tosCheckBox", "tosLink", "dataProcessingCheckBox",
-        "dataProcessingLink", "registerButton", "switchToLoginButton"}));
+        "dataProcessingLink", "registerButton", "switchToLoginButton"}))
+        << QStringList(registration.values()).join(", ").toStdString();
 }
 
 // Every screen of the page in light and dark, for a person to look at.
