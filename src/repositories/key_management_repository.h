@@ -4,17 +4,14 @@
 #include "container/rsa_key.h"
 #include "data_providers/local_storage.h"
 #include "platform/fortuna_random.h"
+#include "repositories/key_record.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <variant>
 
 namespace dormelo {
-
-using RsaKey = std::variant<RsaPublicKey, RsaPrivateKey>;
 
 class KeyManagementRepository {
 public:
@@ -29,10 +26,8 @@ public:
     // 4096-bit modulus, e = 65537; takes seconds. Safe on a worker thread.
     RsaKeyPair createKeyPair();
 
-    // Base64 of the compact JSON {"e","n"} (public) or {"e": d,"n","p","q"} (private).
+    // The key record text and its errors: see key_record.h.
     static QString encode(const RsaKey& key);
-    // FormatException (Base64, UTF-8, JSON, digits), TypeError (not an object, member not a
-    // string), KeyParameterMissmatch (other members), ArgumentError (p·q ≠ n, d not invertible).
     static RsaKey decode(const QString& text);
 
     // Public record first; on failure both records are removed in the background.
@@ -45,15 +40,11 @@ public:
     // False, and nothing written, when the two halves do not belong together.
     QCoro::Task<bool> importKeyPair(QString text);
 
-    // True when the public key is the partner of the private key: same modulus and
-    // e·d ≡ 1 modulo λ(n) or φ(n).
+    // See keysBelongTogether.
     [[nodiscard]] static bool belongTogether(const RsaPrivateKey& privateKey, const RsaPublicKey& publicKey);
 
 private:
     QCoro::Task<std::optional<RsaKey>> _getKey(QString name);
-    static bool _isPrivateKey(const nlohmann::ordered_json& object);
-    static bool _isPublicKey(const nlohmann::ordered_json& object);
-    static bool _containsKeys(const nlohmann::ordered_json& object, std::initializer_list<const char*> names);
 
     LocalStorage& m_storage;
     std::shared_ptr<SecureRandom> m_secureRandom;

@@ -1,7 +1,7 @@
 #include "core/errors.h"
 #include "data_providers/local_storage.h"
 #include "platform/in_memory_secret_store.h"
-#include "platform/run_task.h"
+#include "support/run_task.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "platform/preferences_store.h"
-#include "platform/run_task.h"
+#include "support/run_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Runs against the session's real keyring (scripts/test starts one).
-#include "platform/run_task.h"
 #include "platform/secret_store.h"
+#include "support/run_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QUuid>

@@ -1,6 +1,6 @@
 // Without a keyring the store must neither keep nor find anything: there is no fallback.
-#include "platform/run_task.h"
 #include "platform/secret_store.h"
+#include "support/run_task.h"
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>

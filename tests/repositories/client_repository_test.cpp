@@ -6,6 +6,7 @@
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
 #include "support/local_backend.h"
+#include "support/run_task.h"
 #include "support/wait.h"
 
 #include <QCoro/QCoroTask>
@@ -24,37 +25,7 @@ namespace {
 using nlohmann::ordered_json;
 using test::LocalBackend;
 
-// QCoro::waitFor never returns when the task fails; this one hands the failure back.
-template <typename T>
-T run(QCoro::Task<T> task) {
-    std::exception_ptr failure;
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor([](QCoro::Task<T> inner, std::exception_ptr& caught) -> QCoro::Task<void> {
-            try {
-                co_await std::move(inner);
-            } catch (...) {
-                caught = std::current_exception();
-            }
-        }(std::move(task), failure));
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    } else {
-        std::optional<T> result;
-        QCoro::waitFor([](QCoro::Task<T> inner, std::optional<T>& value,
-                          std::exception_ptr& caught) -> QCoro::Task<void> {
-            try {
-                value.emplace(co_await std::move(inner));
-            } catch (...) {
-                caught = std::current_exception();
-            }
-        }(std::move(task), result, failure));
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-        return std::move(*result);
-    }
-}
+using test::runTask;
 
 const QString email = QStringLiteral("praxis@example.org");
 const QString password = QStringLiteral("schlafgut123");
@@ -73,10 +44,10 @@ protected:
     QDateTime now{QDate(2025, 3, 7), QTime(14, 5, 9)};
     ClientRepository repository{api, storage, [this] { return now; }};
 
-    std::optional<QString> stored(const char* key) { return run(storage.get(QString::fromLatin1(key))); }
+    std::optional<QString> stored(const char* key) { return runTask(storage.get(QString::fromLatin1(key))); }
     ordered_json tokenRecord() { return ordered_json::parse(stored("api_token").value().toStdString()); }
     QString signIn() {
-        EXPECT_TRUE(run(repository.login(email, password)));
+        EXPECT_TRUE(runTask(repository.login(email, password)));
         return api.token();
     }
 };
@@ -106,7 +77,7 @@ TEST(Client, ReadsAndWritesItsRecord) {
 
 TEST(AppInfoRepository, GivesTheVersionWithoutBuildNumber) {
     PackageInfoProvider provider(QStringLiteral("2.0.1+311"));
-    EXPECT_EQ(run(AppInfoRepository(provider).getVersion()), "2.0.1");
+    EXPECT_EQ(runTask(AppInfoRepository(provider).getVersion()), "2.0.1");
 }
 
 TEST_F(ClientRepositoryTest, LoginStoresTheTokenRecordAndGetCachesTheAccount) {
@@ -116,7 +87,7 @@ TEST_F(ClientRepositoryTest, LoginStoresTheTokenRecordAndGetCachesTheAccount) {
     EXPECT_TRUE(secrets->entries().contains(QStringLiteral("api_token")));
     EXPECT_EQ(stored("client"), std::nullopt);
 
-    const std::optional<Client> client = run(repository.get());
+    const std::optional<Client> client = runTask(repository.get());
     ASSERT_TRUE(client);
     EXPECT_EQ(client->id, id);
     EXPECT_EQ(client->email, email);
@@ -125,16 +96,16 @@ TEST_F(ClientRepositoryTest, LoginStoresTheTokenRecordAndGetCachesTheAccount) {
 
     // A cached record needs no server; a forced update does.
     backend.stop();
-    EXPECT_EQ(run(repository.get()), client);
-    EXPECT_THROW(run(repository.get(true)), ApiConnectionRefusedException);
+    EXPECT_EQ(runTask(repository.get()), client);
+    EXPECT_THROW(runTask(repository.get(true)), ApiConnectionRefusedException);
 }
 
 TEST_F(ClientRepositoryTest, FailedLoginDeletesTheCacheAndKeepsTheToken) {
     backend.createUser(email, password, true);
     signIn();
-    run(repository.get());
+    runTask(repository.get());
     const ordered_json before = tokenRecord();
-    EXPECT_THROW(run(repository.login(email, QStringLiteral("falsch"))), ClientLoginFailedException);
+    EXPECT_THROW(runTask(repository.login(email, QStringLiteral("falsch"))), ClientLoginFailedException);
     EXPECT_EQ(stored("client"), std::nullopt);
     EXPECT_EQ(tokenRecord(), before);
 }
@@ -171,13 +142,13 @@ TEST_F(ClientRepositoryTest, RestoreReadsTheTokenRecord) {
     };
     for (const Row& row : rows) {
         api.logout();
-        run(storage.remove(QStringLiteral("client")));
+        runTask(storage.remove(QStringLiteral("client")));
         if (row.record) {
-            run(storage.set(QStringLiteral("api_token"), QString::fromStdString(*row.record)));
+            runTask(storage.set(QStringLiteral("api_token"), QString::fromStdString(*row.record)));
         } else {
-            run(storage.remove(QStringLiteral("api_token")));
+            runTask(storage.remove(QStringLiteral("api_token")));
         }
-        EXPECT_EQ(run(repository.restore()), row.resumed) << row.name;
+        EXPECT_EQ(runTask(repository.restore()), row.resumed) << row.name;
         if (row.resumed) {
             EXPECT_EQ(api.signedInId(), id) << row.name;
             EXPECT_TRUE(test::waitUntil([&] { return stored("client").has_value(); })) << row.name;
@@ -190,15 +161,15 @@ TEST_F(ClientRepositoryTest, RestoreReadsTheTokenRecord) {
 TEST_F(ClientRepositoryTest, RestoreUsesALegacyRecordOnlyUntilTheNextLogin) {
     backend.createUser(email, password, true);
     const QString token = signIn();
-    run(storage.remove(QStringLiteral("api_token")));
+    runTask(storage.remove(QStringLiteral("api_token")));
     api.logout();
     const QString record =
         QString::fromStdString(ordered_json{{"token", token.toStdString()}, {"storedAt", "3/7/2025"}}.dump());
-    ASSERT_TRUE(run(preferences->set(QStringLiteral("api_token"), record)));
+    ASSERT_TRUE(runTask(preferences->set(QStringLiteral("api_token"), record)));
 
-    EXPECT_TRUE(run(repository.restore()));
+    EXPECT_TRUE(runTask(repository.restore()));
     signIn();
-    EXPECT_EQ(run(preferences->get(QStringLiteral("api_token"))), std::nullopt);
+    EXPECT_EQ(runTask(preferences->get(QStringLiteral("api_token"))), std::nullopt);
     EXPECT_TRUE(secrets->entries().contains(QStringLiteral("api_token")));
 }
 
@@ -207,7 +178,7 @@ TEST_F(ClientRepositoryTest, RestoreWithoutConnectionFails) {
     signIn();
     api.logout();
     backend.stop();
-    EXPECT_THROW(run(repository.restore()), ApiConnectionRefusedException);
+    EXPECT_THROW(runTask(repository.restore()), ApiConnectionRefusedException);
 }
 
 class ClientRepositoryShortTokenTest : public ClientRepositoryTest {
@@ -221,37 +192,38 @@ TEST_F(ClientRepositoryShortTokenTest, RestoreWithAnExpiredTokenGivesFalse) {
     signIn();
     api.logout();
     QThread::msleep(2100);
-    EXPECT_FALSE(run(repository.restore()));
+    EXPECT_FALSE(runTask(repository.restore()));
 }
 
 TEST_F(ClientRepositoryTest, LogoutForgetsEverything) {
     backend.createUser(email, password, true);
     signIn();
-    run(repository.get());
-    run(repository.logout());
+    runTask(repository.get());
+    runTask(repository.logout());
     EXPECT_EQ(stored("api_token"), std::nullopt);
     EXPECT_EQ(stored("client"), std::nullopt);
     EXPECT_TRUE(api.token().isEmpty());
-    EXPECT_FALSE(run(repository.restore()));
-    EXPECT_EQ(run(repository.get()), std::nullopt);
-    EXPECT_THROW(run(repository.requestPasswordReset()), ClientNotLoggedInException);
-    run(repository.requestVerificationEmail()); // nothing to do, nothing fails
+    EXPECT_FALSE(runTask(repository.restore()));
+    EXPECT_EQ(runTask(repository.get()), std::nullopt);
+    EXPECT_THROW(runTask(repository.requestPasswordReset()), ClientNotLoggedInException);
+    runTask(repository.requestVerificationEmail()); // nothing to do, nothing fails
 }
 
 TEST_F(ClientRepositoryTest, RegistersWithConsentTimesAndAsksForVerification) {
-    run(repository.registerClient(email, password, password, QStringLiteral("Therapeut*in"),
-                                  QStringLiteral("Praxis Traum"), QStringLiteral("Am Bach 2, 50667 Köln")));
+    runTask(repository.registerClient(email, password, password, QStringLiteral("Therapeut*in"),
+                                      QStringLiteral("Praxis Traum"),
+                                      QStringLiteral("Am Bach 2, 50667 Köln")));
     EXPECT_FALSE(backend.latestMailToken(email, QStringLiteral("verification")).isEmpty());
     const auto mailCount = [&] { return QDir(backend.outboxDir()).entryList(QDir::Files).size(); };
     const auto mailsBefore = mailCount();
 
-    EXPECT_THROW(run(repository.registerClient(email, password, password, QStringLiteral("Arzt*in"),
-                                               QStringLiteral("Andere"), QStringLiteral("Weg 1"))),
+    EXPECT_THROW(runTask(repository.registerClient(email, password, password, QStringLiteral("Arzt*in"),
+                                                   QStringLiteral("Andere"), QStringLiteral("Weg 1"))),
                  ClientUsernameAlreadyTakenException);
     EXPECT_EQ(mailCount(), mailsBefore);
 
     signIn();
-    const std::optional<Client> client = run(repository.get());
+    const std::optional<Client> client = runTask(repository.get());
     ASSERT_TRUE(client);
     EXPECT_EQ(client->name, "Praxis Traum");
     EXPECT_EQ(client->address, "Am Bach 2, 50667 Köln");
@@ -266,32 +238,32 @@ TEST_F(ClientRepositoryTest, RegistersWithConsentTimesAndAsksForVerification) {
 TEST_F(ClientRepositoryTest, UpdateUploadsTheKeyAndRefreshesTheCache) {
     backend.createUser(email, password, true);
     signIn();
-    run(repository.get());
-    run(repository.update(QStringLiteral("bmV1ZXI=")));
+    runTask(repository.get());
+    runTask(repository.update(QStringLiteral("bmV1ZXI=")));
     EXPECT_TRUE(test::waitUntil([&] {
         const auto cached = stored("client");
         return cached && Client::fromJson(ordered_json::parse(cached->toStdString())).publicKey == "bmV1ZXI=";
     }));
-    EXPECT_EQ(run(repository.get(true))->publicKey, "bmV1ZXI=");
+    EXPECT_EQ(runTask(repository.get(true))->publicKey, "bmV1ZXI=");
 
     backend.stop();
-    EXPECT_THROW(run(repository.update(QStringLiteral("x"))), ClientUpdateException);
+    EXPECT_THROW(runTask(repository.update(QStringLiteral("x"))), ClientUpdateException);
 }
 
 TEST_F(ClientRepositoryTest, MailRequestsUseTheCachedAddress) {
     backend.createUser(email, password, false);
     signIn();
-    run(repository.requestPasswordReset());
+    runTask(repository.requestPasswordReset());
     EXPECT_FALSE(backend.latestMailToken(email, QStringLiteral("password-reset")).isEmpty());
-    run(repository.requestVerificationEmail());
+    runTask(repository.requestVerificationEmail());
     EXPECT_FALSE(backend.latestMailToken(email, QStringLiteral("verification")).isEmpty());
 }
 
 TEST_F(ClientRepositoryTest, DamagedCacheIsAFormatError) {
-    run(storage.set(QStringLiteral("client"), QStringLiteral("{kaputt")));
-    EXPECT_THROW(run(repository.get()), FormatException);
-    run(storage.set(QStringLiteral("client"), QStringLiteral(R"({"id":"u1"})")));
-    EXPECT_THROW(run(repository.get()), TypeError);
+    runTask(storage.set(QStringLiteral("client"), QStringLiteral("{kaputt")));
+    EXPECT_THROW(runTask(repository.get()), FormatException);
+    runTask(storage.set(QStringLiteral("client"), QStringLiteral(R"({"id":"u1"})")));
+    EXPECT_THROW(runTask(repository.get()), TypeError);
 }
 
 } // namespace

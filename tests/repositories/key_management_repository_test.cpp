@@ -1,8 +1,8 @@
 #include "core/errors.h"
 #include "platform/in_memory_secret_store.h"
-#include "platform/run_task.h"
 #include "repositories/key_management_errors.h"
 #include "repositories/key_management_repository.h"
+#include "support/run_task.h"
 #include "support/wait.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "core/errors.h"
 #include "platform/in_memory_secret_store.h"
-#include "platform/run_task.h"
 #include "repositories/settings_repository.h"
+#include "support/run_task.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

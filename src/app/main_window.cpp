@@ -1,0 +1,62 @@
+#include "app/main_window.h"
+
+#include "data_providers/api.h"
+#include "data_providers/local_storage.h"
+#include "data_providers/package_info_provider.h"
+#include "pages/decrypt_workflow/qml_types.h"
+#include "pages/login/qml_types.h"
+#include "pages/main_window/qml_types.h"
+#include "repositories/app_info_repository.h"
+#include "repositories/client_repository.h"
+#include "repositories/settings_repository.h"
+
+#include <QQmlContext>
+#include <QQuickWindow>
+
+namespace dormelo {
+
+void registerQmlTypes() {
+    static const bool registered = [] {
+        registerMainWindowQmlTypes();
+        registerWorkflowQmlTypes();
+        registerLoginQmlTypes();
+        return true;
+    }();
+    (void)registered;
+}
+
+void setUpQmlEngine(QQmlEngine& engine, RepositoryRegistry& registry, ThemeController& theme) {
+    registerQmlTypes();
+    registry.attachTo(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("theme"), &theme);
+}
+
+std::unique_ptr<RepositoryRegistry> createSharedRepositories() {
+    auto client = std::make_shared<ClientRepository>(Api::instance(), LocalStorage::instance());
+    std::shared_ptr<AdRepository> ad;
+    auto appInfo = std::make_shared<AppInfoRepository>(PackageInfoProvider::instance());
+    auto settings = std::make_shared<SettingsRepository>(LocalStorage::instance());
+    return std::make_unique<RepositoryRegistry>(std::move(client), std::move(ad), std::move(appInfo),
+                                                std::move(settings));
+}
+
+MainWindow::MainWindow(std::optional<QString> filePath)
+    : MainWindow(std::move(filePath), createSharedRepositories(), std::make_unique<ThemeController>()) {}
+
+MainWindow::MainWindow(std::optional<QString> filePath, std::unique_ptr<RepositoryRegistry> registry,
+                       std::unique_ptr<ThemeController> theme)
+    : m_registry(std::move(registry))
+    , m_theme(std::move(theme)) {
+    setUpQmlEngine(m_engine, *m_registry, *m_theme);
+    m_engine.setInitialProperties({{QStringLiteral("filePath"), filePath.value_or(QString())}});
+    m_engine.load(QUrl(QStringLiteral("qrc:/dormelo/main_window/MainWindow.qml")));
+}
+
+MainWindow::~MainWindow() = default;
+
+QQuickWindow* MainWindow::window() const {
+    const auto roots = m_engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+}
+
+} // namespace dormelo

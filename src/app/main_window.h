@@ -1,0 +1,42 @@
+// The root view: creates the four shared repositories, the themes, and the one window whose
+// content the app-wide state chooses.
+#pragma once
+
+#include "app/theme_controller.h"
+#include "repositories/repository_registry.h"
+
+#include <QQmlApplicationEngine>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QQuickWindow;
+
+namespace dormelo {
+
+// Registers every view-model with QML; safe to call more than once.
+void registerQmlTypes();
+// Gives an engine the repositories and theme that every page reaches for.
+void setUpQmlEngine(QQmlEngine& engine, RepositoryRegistry& registry, ThemeController& theme);
+// The four repositories over the process-wide Api, LocalStorage and PackageInfoProvider.
+std::unique_ptr<RepositoryRegistry> createSharedRepositories();
+
+class MainWindow {
+public:
+    explicit MainWindow(std::optional<QString> filePath);
+    // For tests: other repositories, a fixed theme.
+    MainWindow(std::optional<QString> filePath, std::unique_ptr<RepositoryRegistry> registry,
+               std::unique_ptr<ThemeController> theme);
+    ~MainWindow();
+
+    [[nodiscard]] QQuickWindow* window() const;
+    [[nodiscard]] QQmlApplicationEngine& engine() { return m_engine; }
+    [[nodiscard]] ThemeController& theme() { return *m_theme; }
+
+private:
+    std::unique_ptr<RepositoryRegistry> m_registry;
+    std::unique_ptr<ThemeController> m_theme;
+    QQmlApplicationEngine m_engine;
+};
+
+} // namespace dormelo

@@ -1,0 +1,36 @@
+#include "app/startup.h"
+
+#include <QFileInfo>
+#include <cstdio>
+#include <exception>
+
+namespace dormelo {
+
+std::optional<QString> startupFilePath(const QStringList& arguments) {
+    if (arguments.size() != 1) {
+        return std::nullopt;
+    }
+    const QFileInfo info(arguments.first());
+    if (!info.exists() || !info.isFile()) {
+        return std::nullopt;
+    }
+    return arguments.first();
+}
+
+QString argumentsLine(const QStringList& arguments) {
+    return QStringLiteral("args: ") + QString::number(arguments.size());
+}
+
+bool registerService(const char* name, const std::function<void()>& setUp) {
+    try {
+        setUp();
+        return true;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "Dienst \"%s\" konnte nicht eingerichtet werden: %s\n", name, failure.what());
+    } catch (...) {
+        std::fprintf(stderr, "Dienst \"%s\" konnte nicht eingerichtet werden.\n", name);
+    }
+    return false;
+}
+
+} // namespace dormelo

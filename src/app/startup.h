@@ -1,0 +1,22 @@
+// The pieces of start-up that tests check on their own.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace dormelo {
+
+// The container to open once the workflow shows: exactly one argument that names an existing
+// file; anything else gives none. No extension test here (the workflow ignores other files).
+std::optional<QString> startupFilePath(const QStringList& arguments);
+
+// The debug line written at start: "args: " and the argument count.
+QString argumentsLine(const QStringList& arguments);
+
+// Runs one platform service's set-up; a failure becomes one console line naming the service and
+// start-up goes on. Returns whether the set-up succeeded.
+bool registerService(const char* name, const std::function<void()>& setUp);
+
+} // namespace dormelo

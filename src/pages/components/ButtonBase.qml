@@ -1,0 +1,49 @@
+// Material 3 button: pill shape, sentence-case label, state layer on hover/press/focus.
+// Qt 6.4's Material style is the older generation, so the look is drawn here.
+import QtQuick
+import QtQuick.Controls
+
+Button {
+    id: control
+
+    property color containerColor: "transparent"
+    property color labelColor: theme.colors.primary
+    property color borderColor: "transparent"
+
+    Accessible.name: text
+    activeFocusOnTab: true
+    focusPolicy: Qt.StrongFocus
+    implicitHeight: 40
+    leftPadding: 24
+    rightPadding: 24
+    font.capitalization: Font.MixedCase
+    font.pixelSize: 14
+    font.weight: Font.Medium
+    font.letterSpacing: 0.1
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: control.enabled ? control.labelColor : Qt.rgba(theme.colors.onSurface.r, theme.colors.onSurface.g, theme.colors.onSurface.b, 0.38)
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 40
+        radius: height / 2
+        color: control.enabled ? control.containerColor
+                               : (control.containerColor.a > 0 ? Qt.rgba(theme.colors.onSurface.r, theme.colors.onSurface.g, theme.colors.onSurface.b, 0.12) : "transparent")
+        border.width: control.borderColor.a > 0 ? 1 : 0
+        border.color: control.enabled ? control.borderColor : Qt.rgba(theme.colors.onSurface.r, theme.colors.onSurface.g, theme.colors.onSurface.b, 0.12)
+
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: control.labelColor
+            opacity: !control.enabled ? 0 : control.down ? 0.12 : (control.hovered || control.visualFocus) ? 0.08 : 0
+        }
+    }
+}

@@ -1,0 +1,31 @@
+// The themed application frame: Material style coloured from the tool's own scheme. Pages are put
+// into it with contentLoader (the main window, and the tests that show one page).
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+ApplicationWindow {
+    id: window
+
+    property alias contentLoader: loader
+
+    Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.accent: theme.colors.primary
+    Material.primary: theme.colors.primary
+    Material.background: theme.colors.surface
+    Material.foreground: theme.colors.onSurface
+    color: theme.colors.surface
+    font.capitalization: Font.MixedCase
+
+    // Puts a page with its initial properties into the window.
+    function showPage(url, properties) {
+        loader.setSource(url, properties)
+    }
+
+    Loader {
+        id: loader
+        objectName: "contentLoader"
+        anchors.fill: parent
+        focus: true
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+ButtonBase {
+    containerColor: theme.colors.primary
+    labelColor: theme.colors.onPrimary
+}

@@ -1,0 +1,5 @@
+import QtQuick
+
+ButtonBase {
+    borderColor: theme.colors.outline
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+ButtonBase {
+    leftPadding: 12
+    rightPadding: 12
+}

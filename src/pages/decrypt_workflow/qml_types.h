@@ -1,0 +1,8 @@
+#pragma once
+
+namespace dormelo {
+
+// Makes this page's view-models creatable from QML (module "Dormelo").
+void registerWorkflowQmlTypes();
+
+} // namespace dormelo

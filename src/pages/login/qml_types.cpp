@@ -1,0 +1,9 @@
+#include "pages/login/qml_types.h"
+
+#include <QQmlEngine>
+
+namespace dormelo {
+
+void registerLoginQmlTypes() {}
+
+} // namespace dormelo

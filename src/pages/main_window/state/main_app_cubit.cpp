@@ -1,0 +1,30 @@
+#include "pages/main_window/state/main_app_cubit.h"
+
+namespace dormelo {
+
+MainAppCubit::MainAppCubit(std::shared_ptr<ClientRepository> clientRepository)
+    : Cubit(MainAppInitial{}), m_clientRepository(std::move(clientRepository)) {}
+
+QCoro::Task<void> MainAppCubit::load() {
+    publish(MainAppLogin{});
+    co_return;
+}
+
+QCoro::Task<void> MainAppCubit::verifyLogin() {
+    auto self = keepAlive();
+    const std::optional<Client> client = co_await m_clientRepository->get(true);
+    if (!client) {
+        publish(MainAppLogin{});
+    } else if (!client->verified) {
+        publish(MainAppWaitForValidation{});
+    } else {
+        publish(MainAppWorkflow{});
+    }
+}
+
+QCoro::Task<void> MainAppCubit::requestEmailVerification() {
+    auto self = keepAlive();
+    co_await m_clientRepository->requestVerificationEmail();
+}
+
+} // namespace dormelo

@@ -1,0 +1,43 @@
+// Decides which screen fills the window: the login page, the notice about the unconfirmed e-mail
+// address, or the decrypt workflow.
+#pragma once
+
+#include "core/cubit.h"
+#include "repositories/client_repository.h"
+
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <variant>
+
+namespace dormelo {
+
+struct MainAppInitial {
+    bool operator==(const MainAppInitial&) const = default;
+};
+struct MainAppLogin {
+    bool operator==(const MainAppLogin&) const = default;
+};
+struct MainAppWaitForValidation {
+    bool operator==(const MainAppWaitForValidation&) const = default;
+};
+struct MainAppWorkflow {
+    bool operator==(const MainAppWorkflow&) const = default;
+};
+
+using MainAppState = std::variant<MainAppInitial, MainAppLogin, MainAppWaitForValidation, MainAppWorkflow>;
+
+class MainAppCubit : public Cubit<MainAppCubit, MainAppState> {
+public:
+    explicit MainAppCubit(std::shared_ptr<ClientRepository> clientRepository);
+
+    // Publishes MainAppLogin at once; called at creation and after signing out.
+    QCoro::Task<void> load();
+    // Fetches the account anew and publishes the screen it calls for. Failures go to the caller.
+    QCoro::Task<void> verifyLogin();
+    QCoro::Task<void> requestEmailVerification();
+
+private:
+    std::shared_ptr<ClientRepository> m_clientRepository;
+};
+
+} // namespace dormelo

@@ -1,0 +1,18 @@
+#include "pages/view_model.h"
+
+#include "core/fire_and_forget.h"
+
+#include <exception>
+
+namespace dormelo {
+
+void ViewModel::componentComplete() {
+    // A failure here would otherwise unwind through the QML engine.
+    try {
+        setUp(RepositoryRegistry::of(this));
+    } catch (...) {
+        reportUnhandledFailure(std::current_exception());
+    }
+}
+
+} // namespace dormelo

@@ -1,0 +1,35 @@
+// Key records and the key backup text in standard C++ (no Qt), so that the key store and the
+// companion command-line tool read and write them with one implementation.
+#pragma once
+
+#include "container/rsa_key.h"
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace dormelo {
+
+using RsaKey = std::variant<RsaPublicKey, RsaPrivateKey>;
+
+// Base64 of the compact JSON {"e","n"} (public) or {"e": d,"n","p","q"} (private), decimal texts.
+[[nodiscard]] std::string encodeKeyRecord(const RsaKey& key);
+
+// FormatException (Base64, UTF-8, JSON, digits), TypeError (not an object, member not a string),
+// KeyParameterMissmatch (other members), ArgumentError (p·q ≠ n, d not invertible).
+[[nodiscard]] RsaKey decodeKeyRecord(std::string_view text);
+
+// The backup text: compact JSON {"private_key": ..., "public_key": ...} with the records copied
+// unchanged.
+[[nodiscard]] std::string keyBackupText(std::string_view privateRecord, std::string_view publicRecord);
+
+// Both halves of a backup text, the public record decoded first. FormatException when it is not
+// JSON, TypeError when it is not an object or a member is missing, not a string or of the wrong
+// kind, and the errors of decodeKeyRecord. The halves are not compared: see keysBelongTogether.
+[[nodiscard]] RsaKeyPair readKeyBackup(std::string_view text);
+
+// True when the public key is the partner of the private key: same modulus and e·d ≡ 1 modulo
+// λ(n) or φ(n).
+[[nodiscard]] bool keysBelongTogether(const RsaPrivateKey& privateKey, const RsaPublicKey& publicKey);
+
+} // namespace dormelo

@@ -1,0 +1,52 @@
+// The account side of a test: the local backend on a free port, an Api pointed at it, a temp
+// preferences folder with an in-memory secret store, and the four shared repositories over them.
+// Header-only; tests that use it link dormelo_app (or at least dormelo_repositories).
+#pragma once
+
+#include "data_providers/api.h"
+#include "data_providers/local_storage.h"
+#include "data_providers/package_info_provider.h"
+#include "platform/in_memory_secret_store.h"
+#include "platform/preferences_store.h"
+#include "repositories/app_info_repository.h"
+#include "repositories/client_repository.h"
+#include "repositories/repository_registry.h"
+#include "repositories/settings_repository.h"
+#include "support/local_backend.h"
+#include "support/run_task.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace dormelo::test {
+
+struct AccountFixture {
+    static inline const QString email = QStringLiteral("praxis@example.org");
+    static inline const QString password = QStringLiteral("schlafgut123");
+
+    LocalBackend backend;
+    Api api{backend.baseUrl()};
+    QTemporaryDir dir;
+    std::shared_ptr<PreferencesStore> preferences = std::make_shared<PreferencesStore>(dir.path());
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    LocalStorage storage{preferences, secrets};
+    PackageInfoProvider packageInfo{QStringLiteral("1.2.3+45")};
+    std::shared_ptr<ClientRepository> clientRepository = std::make_shared<ClientRepository>(api, storage);
+    std::shared_ptr<SettingsRepository> settingsRepository = std::make_shared<SettingsRepository>(storage);
+    std::shared_ptr<AppInfoRepository> appInfoRepository = std::make_shared<AppInfoRepository>(packageInfo);
+
+    // The registry the window would offer; `ad` is the advertisement repository where a test has one.
+    std::unique_ptr<RepositoryRegistry> registry(std::shared_ptr<AdRepository> ad = nullptr) {
+        return std::make_unique<RepositoryRegistry>(clientRepository, std::move(ad), appInfoRepository,
+                                                    settingsRepository);
+    }
+
+    // An account made directly on the server, signed in through the repository.
+    QString signedInAccount(bool verified = true) {
+        const QString id = backend.createUser(email, password, verified);
+        runTask(clientRepository->login(email, password));
+        return id;
+    }
+};
+
+} // namespace dormelo::test
