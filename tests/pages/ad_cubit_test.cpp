@@ -1,8 +1,8 @@
 #include "core/errors.h"
 #include "pages/decrypt_workflow/state/ad_cubit.h"
-#include "platform/run_task.h"
 #include "support/local_backend.h"
 #include "support/recording_http_server.h"
+#include "support/run_task.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

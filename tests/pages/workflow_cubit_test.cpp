@@ -157,9 +157,7 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LocalStorage::setInstanceForTesting(std::make_unique<LocalStorage>(
-            std::make_shared<PreferencesStore>(m_preferences.path() + "/" + c.name),
-            std::make_shared<InMemorySecretStore>()));
+        removeKeyPair();
         if (c.keyStored) {
             storeKeyPair();
         }

@@ -6,10 +6,10 @@
 #include "container/writer/nocta_writer.h"
 #include "data_providers/local_storage.h"
 #include "platform/in_memory_secret_store.h"
-#include "platform/run_task.h"
 #include "platform/scripted_file_dialogs.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/settings_repository.h"
+#include "support/run_task.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -44,6 +44,13 @@ public:
         KeyManagementRepository keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
         if (!runTask(keys.saveKeys(keyPair().privateKey, keyPair().publicKey))) {
             throw std::runtime_error("key pair not stored");
+        }
+    }
+
+    void removeKeyPair() {
+        KeyManagementRepository keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
+        if (!runTask(keys.deleteKeys())) {
+            throw std::runtime_error("key pair not removed");
         }
     }
 
