@@ -26,6 +26,16 @@ void PrintTo(const WorkflowState& state, std::ostream* out) {
     }
     *out << "}";
 }
+// GoogleTest prints a variant through its alternatives.
+void PrintTo(const Workflow& state, std::ostream* out) {
+    PrintTo(WorkflowState(state), out);
+}
+void PrintTo(const WorkflowNoctaV3& state, std::ostream* out) {
+    PrintTo(WorkflowState(state), out);
+}
+void PrintTo(const WorkflowNoctaV4& state, std::ostream* out) {
+    PrintTo(WorkflowState(state), out);
+}
 
 namespace {
 
