@@ -24,12 +24,10 @@ Item {
         spacing: 0
 
         MainWindowViews.DormeloAppBar {
-            id: appBar
             Layout.fillWidth: true
+            mainApp: view.mainApp
             showMenu: true
             showKeyWarning: true
-            // The bar takes the app-wide view-model where it has a place for it.
-            Component.onCompleted: if ("mainApp" in appBar) appBar.mainApp = view.mainApp
         }
 
         Item {
