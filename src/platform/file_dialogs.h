@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace dormelo {
@@ -53,6 +54,11 @@ public:
     // The path as typed or chosen; no extension is added.
     virtual QCoro::Task<std::optional<QString>> saveFile(SaveFileRequest request) = 0;
     virtual QCoro::Task<std::optional<QString>> selectFolder(FolderRequest request) = 0;
+
+    // The dialogs the pages use: the system's, unless a test put scripted ones in their place.
+    [[nodiscard]] static std::shared_ptr<FileDialogs> instance();
+    // nullptr restores the system's dialogs.
+    static void setInstance(std::shared_ptr<FileDialogs> dialogs);
 };
 
 // QFileDialog: the platform's native dialog where there is one (Windows, the desktop portal),

@@ -8,8 +8,7 @@ void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
     if (m_cubit) {
         return;
     }
-    bindCubit(
-        std::make_shared<WorkflowCubit>(registry.settingsRepository(), std::make_shared<QtFileDialogs>()));
+    bindCubit(std::make_shared<WorkflowCubit>(registry.settingsRepository(), FileDialogs::instance()));
     fireAndForget(m_cubit->setFilePath(m_startFilePath));
 }
 
