@@ -9,6 +9,11 @@
 namespace dormelo {
 namespace {
 
+std::shared_ptr<FileDialogs>& current() {
+    static std::shared_ptr<FileDialogs> dialogs = std::make_shared<QtFileDialogs>();
+    return dialogs;
+}
+
 QStringList nameFilters(const QList<FileFilter>& filters) {
     QStringList result;
     for (const FileFilter& filter : filters) {
@@ -87,6 +92,14 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::selectFolder(FolderRequest re
         dialog->setDirectory(request.initialFolder);
     }
     co_return co_await runDialog(dialog, request.modal);
+}
+
+std::shared_ptr<FileDialogs> FileDialogs::instance() {
+    return current();
+}
+
+void FileDialogs::setInstance(std::shared_ptr<FileDialogs> dialogs) {
+    current() = dialogs ? std::move(dialogs) : std::make_shared<QtFileDialogs>();
 }
 
 } // namespace dormelo

@@ -2,7 +2,6 @@
 // replaced by one over the local backend and scripted dialogs; where a test needs a state that only
 // a long operation reaches, it publishes the state itself.
 #include "container/writer/nocta_writer.h"
-#include "pages/main_window/state/default_export_path_view_model.h"
 #include "pages/main_window/state/main_app_view_model.h"
 #include "pages/main_window/state/menu_messages.h"
 #include "pages/main_window/state/menu_view_model.h"
@@ -63,7 +62,9 @@ protected:
         LocalStorage::setInstanceForTesting(std::make_unique<LocalStorage>(
             std::make_shared<PreferencesStore>(emptyDir.path()), std::make_shared<InMemorySecretStore>()));
         mainAppViewModel.bindCubit(mainAppCubit);
+        FileDialogs::setInstance(dialogs);
     }
+    ~MenuViewTest() override { FileDialogs::setInstance(nullptr); }
 
     // Shows the bar, then puts the test's holder in place of the one it built.
     QQuickItem* showBar(QmlHarness& harness, QVariantMap properties = {}) {
@@ -369,10 +370,6 @@ TEST_F(MenuViewTest, AboutPasswordAndExportFolderDialogs) {
         EXPECT_EQ(harness.text("defaultExportPathTitle"), "Standardspeicherort");
         EXPECT_TRUE(waitUntil([&] { return harness.isShown("defaultExportPathText"); }));
         EXPECT_EQ(harness.text("defaultExportPathText"), "Kein Standardspeicherort festgelegt");
-        auto* folderViewModel = harness.window()->findChild<DefaultExportPathViewModel*>(
-            QStringLiteral("defaultExportPathViewModel"));
-        ASSERT_NE(folderViewModel, nullptr);
-        folderViewModel->bindCubit(std::make_shared<DefaultExportPathCubit>(settingsRepository, dialogs));
         dialogs->answerNext(QStringLiteral("/home/praxis/Auswertungen"));
         harness.click("defaultExportPathSelect");
         EXPECT_TRUE(

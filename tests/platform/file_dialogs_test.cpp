@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "platform/file_dialogs.h"
-#include "platform/run_task.h"
+#include "support/run_task.h"
 #include "platform/scripted_file_dialogs.h"
 #include "support/wait.h"
 

@@ -1,5 +1,5 @@
 // Which addresses the desktop launcher hands to the browser, and the launcher the pages share.
-#include "platform/run_task.h"
+#include "support/run_task.h"
 #include "platform/url_launcher.h"
 
 #include <gtest/gtest.h>

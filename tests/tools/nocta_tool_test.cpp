@@ -3,7 +3,7 @@
 #include "container/nocta_repository.h"
 #include "platform/in_memory_secret_store.h"
 #include "platform/preferences_store.h"
-#include "platform/run_task.h"
+#include "support/run_task.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/key_record.h"
 

@@ -8,8 +8,8 @@ void DefaultExportPathViewModel::setUp(RepositoryRegistry& registry) {
     if (m_cubit) {
         return;
     }
-    bindCubit(std::make_shared<DefaultExportPathCubit>(registry.settingsRepository(),
-                                                       std::make_shared<QtFileDialogs>()));
+    bindCubit(
+        std::make_shared<DefaultExportPathCubit>(registry.settingsRepository(), FileDialogs::instance()));
     fireAndForget(m_cubit->load());
 }
 

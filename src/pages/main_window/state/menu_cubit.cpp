@@ -126,7 +126,7 @@ MenuCubit::MenuCubit(std::shared_ptr<AppInfoRepository> appInfo, std::shared_ptr
           std::make_shared<ClientRepository>(Api::instance(), LocalStorage::instance()),
           std::make_shared<KeyManagementRepository>(LocalStorage::instance(),
                                                     KeyManagementRepository::_getSecureRandom()),
-          std::make_shared<QtFileDialogs>(),
+          FileDialogs::instance(),
           UrlLauncher::instance(),
           {},
       }) {}

@@ -1,0 +1,260 @@
+#include "pages/login/state/login_cubit.h"
+
+#include "core/errors.h"
+#include "core/fire_and_forget.h"
+#include "data_providers/api_exceptions.h"
+
+#include <dormelo/build_settings.h>
+#include <exception>
+
+namespace dormelo {
+
+namespace {
+
+// Characters, not UTF-16 units, so that a letter outside the BMP counts once.
+qsizetype characterCount(const QString& text) {
+    return text.toUcs4().size();
+}
+
+QUrl urlOf(std::string_view setting) {
+    return QUrl(QString::fromUtf8(setting.data(), static_cast<qsizetype>(setting.size())));
+}
+
+// The form without the validation result, to recognise the same form sent twice.
+LoginShowRegister withoutValidation(LoginShowRegister form) {
+    form.requiredFieldError.reset();
+    return form;
+}
+
+} // namespace
+
+LoginCubit::LoginCubit(std::shared_ptr<ClientRepository> clientRepository,
+                       std::shared_ptr<MainAppCubit> mainApp, std::shared_ptr<UrlLauncher> urlLauncher)
+    : Cubit(LoginLoading{})
+    , m_clientRepository(std::move(clientRepository))
+    , m_mainApp(std::move(mainApp))
+    , m_urlLauncher(std::move(urlLauncher)) {}
+
+QCoro::Task<void> LoginCubit::load() {
+    auto self = keepAlive();
+    publish(LoginLoading{});
+    try {
+        if (!co_await m_clientRepository->restore()) {
+            publish(LoginShowLogin{});
+            co_return;
+        }
+        co_await m_mainApp->verifyLogin();
+        // Without an account record the app stays on the login page; it must not keep waiting.
+        if (std::holds_alternative<MainAppLogin>(m_mainApp->state())) {
+            publish(LoginShowLogin{});
+        }
+    } catch (const ApiConnectionRefusedException&) {
+        publish(LoginError{LoginErrorType::connectionRefused});
+    } catch (const ApiConnectionServerNotReachableException&) {
+        publish(LoginError{LoginErrorType::connectionRefused});
+    } catch (const ApiLoginFailedException&) {
+        publish(LoginError{LoginErrorType::connectionRefused});
+    } catch (...) {
+        // Anything else (a server error, an answer of the wrong shape) is a fault worth a report,
+        // but the page offers the retry instead of waiting for good.
+        reportUnhandledFailure(std::current_exception());
+        publish(LoginError{LoginErrorType::connectionRefused});
+    }
+}
+
+QCoro::Task<void> LoginCubit::login() {
+    auto self = keepAlive();
+    const auto* present = std::get_if<LoginShowLogin>(&state());
+    if (present == nullptr) {
+        co_return;
+    }
+    const LoginShowLogin form = *present;
+    try {
+        if (co_await m_clientRepository->login(form.email, form.password)) {
+            fireAndForget(m_mainApp->verifyLogin());
+        }
+    } catch (const ClientLoginFailedException&) {
+        // What was typed meanwhile stays; the result lands on the form of the attempt otherwise.
+        const auto* now = std::get_if<LoginShowLogin>(&state());
+        publish((now != nullptr ? *now : form).copyWith({.error = LoginErrorType::loginFailed}));
+    } catch (const ApiConnectionRefusedException&) {
+        publish(LoginError{LoginErrorType::connectionRefused});
+    }
+}
+
+QCoro::Task<void> LoginCubit::registerClient() {
+    auto self = keepAlive();
+    const auto* present = std::get_if<LoginShowRegister>(&state());
+    if (present == nullptr) {
+        co_return;
+    }
+    const LoginShowRegister form = *present;
+    const int bits = _checkRequiredRegisterFields(form);
+    if (bits != 0) {
+        publish(form.copyWith({.requiredFieldError = bits}));
+        co_return;
+    }
+    const LoginShowRegister sent = withoutValidation(form);
+    if (m_registering == sent) {
+        co_return;
+    }
+    m_registering = sent;
+    try {
+        co_await m_clientRepository->registerClient(form.email, form.password, form.passwordRepeat,
+                                                    form.jobTitle, form.displayName, form.address);
+        m_registering.reset();
+        publish(LoginRegisterSuccessful{});
+    } catch (const ClientUsernameAlreadyTakenException&) {
+        m_registering.reset();
+        const auto* now = std::get_if<LoginShowRegister>(&state());
+        publish(
+            (now != nullptr ? *now : form).copyWith({.requiredFieldError = register_error::refusedByServer}));
+    } catch (...) {
+        m_registering.reset();
+        throw;
+    }
+}
+
+void LoginCubit::switchView() {
+    if (std::holds_alternative<LoginShowLogin>(state())) {
+        showRegisterView();
+    } else if (std::holds_alternative<LoginShowRegister>(state())) {
+        showLoginView();
+    }
+}
+
+void LoginCubit::showLoginView() {
+    publish(LoginShowLogin{});
+}
+
+void LoginCubit::showRegisterView() {
+    publish(LoginShowRegister{});
+}
+
+void LoginCubit::setLoginAttributes(LoginAttribute attribute, const QString& text) {
+    const auto* present = std::get_if<LoginShowLogin>(&state());
+    if (present == nullptr) {
+        return;
+    }
+    switch (attribute) {
+    case LoginAttribute::email:
+        publish(present->copyWith({.email = text}));
+        break;
+    case LoginAttribute::password:
+        publish(present->copyWith({.password = text}));
+        break;
+    }
+}
+
+void LoginCubit::setRegisterAttributes(RegisterAttribute attribute,
+                                       const std::variant<QString, bool>& value) {
+    const auto* present = std::get_if<LoginShowRegister>(&state());
+    if (present == nullptr) {
+        return;
+    }
+    const auto text = [&] {
+        const auto* t = std::get_if<QString>(&value);
+        if (t == nullptr) {
+            throw ArgumentError("a text field was given a boolean");
+        }
+        return *t;
+    };
+    const auto flag = [&] {
+        const auto* b = std::get_if<bool>(&value);
+        if (b == nullptr) {
+            throw ArgumentError("an acceptance was given a text");
+        }
+        return *b;
+    };
+    LoginShowRegister::Changes changes;
+    switch (attribute) {
+    case RegisterAttribute::email:
+        changes.email = text();
+        break;
+    case RegisterAttribute::password:
+        changes.password = text();
+        break;
+    case RegisterAttribute::passwordRepeat:
+        changes.passwordRepeat = text();
+        break;
+    case RegisterAttribute::displayName:
+        changes.displayName = text();
+        break;
+    case RegisterAttribute::jobTitle:
+        changes.jobTitle = text();
+        break;
+    case RegisterAttribute::address:
+        changes.address = text();
+        break;
+    case RegisterAttribute::tos:
+        changes.isTosAccepted = flag();
+        break;
+    case RegisterAttribute::dataProcessing:
+        changes.isDataProcessingAccepted = flag();
+        break;
+    }
+    publish(present->copyWith(changes));
+}
+
+int LoginCubit::_checkRequiredRegisterFields(const LoginShowRegister& form) {
+    using namespace register_error;
+    int bits = 0;
+    if (form.email.isEmpty()) {
+        bits += emailEmpty;
+    }
+    if (!form.email.contains(QLatin1Char('@'))) {
+        bits += emailWithoutAt;
+    }
+    const qsizetype passwordLength = characterCount(form.password);
+    if (passwordLength < 8) {
+        bits += passwordTooShort;
+    }
+    if (form.password.isEmpty()) {
+        bits += passwordEmpty;
+    }
+    if (passwordLength >= 8 && form.password != form.passwordRepeat) {
+        bits += passwordsDiffer;
+    }
+    if (form.jobTitle.isEmpty()) {
+        bits += jobTitleEmpty;
+    }
+    if (form.displayName.isEmpty()) {
+        bits += displayNameEmpty;
+    }
+    if (form.address.isEmpty()) {
+        bits += addressEmpty;
+    }
+    if (!form.isTosAccepted) {
+        bits += tosNotAccepted;
+    }
+    if (!form.isDataProcessingAccepted) {
+        bits += dataProcessingNotAccepted;
+    }
+    return bits;
+}
+
+QUrl LoginCubit::termsUrl() {
+    return urlOf(build::termsUrl);
+}
+
+QUrl LoginCubit::dataProcessingAgreementUrl() {
+    return urlOf(build::dataProcessingAgreementUrl);
+}
+
+QCoro::Task<void> LoginCubit::visitTos() {
+    return visit(termsUrl());
+}
+
+QCoro::Task<void> LoginCubit::visitDataprocessing() {
+    return visit(dataProcessingAgreementUrl());
+}
+
+QCoro::Task<void> LoginCubit::visit(QUrl url) {
+    auto self = keepAlive();
+    const std::shared_ptr<UrlLauncher> launcher = m_urlLauncher;
+    if (co_await launcher->canLaunch(url)) {
+        launcher->launch(url);
+    }
+}
+
+} // namespace dormelo

@@ -1,0 +1,195 @@
+// The registration form: account, the practice data that patients see, the two consents.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dormelo
+import "qrc:/dormelo/components"
+
+Item {
+    id: form
+
+    property LoginViewModel viewModel
+
+    objectName: "registerForm"
+    implicitHeight: column.implicitHeight
+
+    ColumnLayout {
+        id: column
+
+        width: parent.width
+        spacing: 4
+
+        LoginHeadline {
+            Layout.fillWidth: true
+            text: "Bitte erstellen Sie einen Nutzer-Account, um mit der Einrichtung des Dormelo Decoder Tools zu beginnen."
+        }
+        Item { Layout.preferredHeight: 10 }
+        Label {
+            objectName: "registerTitle"
+            text: "Registrierung"
+            color: theme.colors.onSurface
+            font.pixelSize: 28
+        }
+        FieldRow {
+            Layout.fillWidth: true
+            label: "E-Mail:"
+            message: form.viewModel.emailMessage
+            messageName: "emailMessage"
+            TextField {
+                objectName: "registerEmailField"
+                width: parent.width
+                Accessible.name: "E-Mail"
+                activeFocusOnTab: true
+                focus: true
+                inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                Component.onCompleted: text = form.viewModel.typed("email")
+                onTextChanged: form.viewModel.setRegisterAttributes("email", text)
+            }
+        }
+        FieldRow {
+            Layout.fillWidth: true
+            label: "Password:"
+            message: form.viewModel.passwordMessage
+            messageName: "passwordMessage"
+            TextField {
+                objectName: "registerPasswordField"
+                width: parent.width
+                Accessible.name: "Password"
+                activeFocusOnTab: true
+                echoMode: TextInput.Password
+                passwordCharacter: "•"
+                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                Component.onCompleted: text = form.viewModel.typed("password")
+                onTextChanged: form.viewModel.setRegisterAttributes("password", text)
+            }
+        }
+        FieldRow {
+            Layout.fillWidth: true
+            label: "Password wiederholen:"
+            TextField {
+                objectName: "registerPasswordRepeatField"
+                width: parent.width
+                Accessible.name: "Password wiederholen"
+                activeFocusOnTab: true
+                echoMode: TextInput.Password
+                passwordCharacter: "•"
+                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                Component.onCompleted: text = form.viewModel.typed("passwordRepeat")
+                onTextChanged: form.viewModel.setRegisterAttributes("passwordRepeat", text)
+            }
+        }
+        Item { Layout.preferredHeight: 15 }
+        Label {
+            objectName: "patientAppHeading"
+            Layout.fillWidth: true
+            text: "Anzeige in der Patienten-App:"
+            color: theme.colors.onSurface
+            font.pixelSize: 24
+            wrapMode: Text.Wrap
+        }
+        FieldRow {
+            Layout.fillWidth: true
+            label: "Berufsbezeichnung:"
+            message: form.viewModel.jobTitleMessage
+            messageName: "jobTitleMessage"
+            ComboBox {
+                id: jobTitleBox
+                objectName: "jobTitleBox"
+                width: parent.width
+                Accessible.name: "Berufsbezeichnung"
+                activeFocusOnTab: true
+                model: form.viewModel.jobTitles
+                currentIndex: form.viewModel.jobTitles.indexOf(form.viewModel.jobTitle)
+                displayText: currentIndex >= 0 ? currentText : ""
+                onActivated: index => {
+                    if (index >= 0)
+                        form.viewModel.setRegisterAttributes("jobTitle", form.viewModel.jobTitles[index]);
+                }
+            }
+        }
+        FieldRow {
+            Layout.fillWidth: true
+            label: "Anzeigename:"
+            message: form.viewModel.displayNameMessage
+            messageName: "displayNameMessage"
+            TextField {
+                objectName: "displayNameField"
+                width: parent.width
+                Accessible.name: "Anzeigename"
+                activeFocusOnTab: true
+                Component.onCompleted: text = form.viewModel.typed("displayName")
+                onTextChanged: form.viewModel.setRegisterAttributes("displayName", text)
+            }
+        }
+        FieldRow {
+            Layout.fillWidth: true
+            label: "Adresse:"
+            message: form.viewModel.addressMessage
+            messageName: "addressMessage"
+            TextField {
+                objectName: "addressField"
+                width: parent.width
+                Accessible.name: "Adresse"
+                activeFocusOnTab: true
+                Component.onCompleted: text = form.viewModel.typed("address")
+                onTextChanged: form.viewModel.setRegisterAttributes("address", text)
+            }
+        }
+        Item { Layout.preferredHeight: 10 }
+        ConsentRow {
+            Layout.fillWidth: true
+            boxName: "tosCheckBox"
+            linkName: "tosLink"
+            checked: form.viewModel.isTosAccepted
+            before: "Ich stimme hiermit den "
+            linkText: "Nutzungsbedingungen (kostenpflichtig!)"
+            after: " zu."
+            onToggled: checked => form.viewModel.setRegisterAttributes("tos", checked)
+            onLinkActivated: form.viewModel.visitTos()
+        }
+        Label {
+            objectName: "tosMessage"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: form.viewModel.tosMessage
+            color: theme.colors.error
+            font.pixelSize: 12
+        }
+        ConsentRow {
+            Layout.fillWidth: true
+            boxName: "dataProcessingCheckBox"
+            linkName: "dataProcessingLink"
+            checked: form.viewModel.isDataProcessingAccepted
+            before: "Ich stimme hiermit dem "
+            linkText: "Auftragsverarbeitungsvertrag"
+            after: " zu."
+            onToggled: checked => form.viewModel.setRegisterAttributes("dataProcessing", checked)
+            onLinkActivated: form.viewModel.visitDataprocessing()
+        }
+        Label {
+            objectName: "dataProcessingMessage"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: form.viewModel.dataProcessingMessage
+            color: theme.colors.error
+            font.pixelSize: 12
+        }
+        Item { Layout.preferredHeight: 10 }
+        FilledButton {
+            objectName: "registerButton"
+            Layout.fillWidth: true
+            text: "Registrieren"
+            onClicked: form.viewModel.registerClient()
+        }
+        Item { Layout.preferredHeight: 15 }
+        TextButton {
+            objectName: "switchToLoginButton"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: form.width
+            text: "Sie haben bereits einen Account? Loggen Sie sich hier ein!"
+            labelColor: theme.colors.primary
+            onClicked: form.viewModel.switchView()
+        }
+        Item { Layout.preferredHeight: 20 }
+    }
+}
