@@ -5,6 +5,7 @@
 #include "handout/pdf_tools.h"
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/menu_cubit.h"
+#include "pages/main_window/state/menu_messages.h"
 #include "platform/in_memory_secret_store.h"
 #include "platform/scripted_file_dialogs.h"
 #include "platform/secret_store.h"
@@ -574,6 +575,70 @@ TEST_F(MenuCubitTest, StatesCompareByTheirListedFields) {
     EXPECT_NE(MenuState(a), MenuState(MenuMessage(a, Type::noKeys)));
     EXPECT_EQ(MenuState(MenuMessage(a, Type::noKeys).copyWith()), MenuState(a));
     EXPECT_EQ(MenuMessage(a, Type::noKeys).copyWith(Status::outOfSync).pubKeyStatus, Status::outOfSync);
+}
+
+// The dialogs' texts are the tool's own and must stay exactly as they are.
+TEST(MenuMessages, EveryMessageHasItsDialog) {
+    using Action = MenuMessageCallback::Action;
+    const struct {
+        Type type;
+        const char* title;
+        const char* text;
+        const char* confirm;
+        bool warning;
+        bool hideCancel;
+        Action action;
+    } rows[] = {
+        {Type::generateOverride, "Achtung!",
+         "Es ist bereits ein Schlüsselpaar vorhanden. Wollen Sie wirklich überschreiben?\n(Alte Schlüssel "
+         "können "
+         "nicht wiederhergestellt werden)",
+         "Schlüsselpaar überschreiben", true, false, Action::generateKeys},
+        {Type::recommendImport, "Achtung!",
+         "Es befindet sich bereits ein Schlüssel in der Datenbank. Wollen Sie wirklich ein neues "
+         "Schlüsselpaar "
+         "anlegen?\nÜberschriebene Schlüssel können nicht wiederhergestellt werden!Alternativ könnten Sie "
+         "ein "
+         "Schlüsselpaar aus einem Backup importieren.\n",
+         "Neues Schlüsselpaar generieren", true, false, Action::generateKeys},
+        {Type::generateDone, "Abgeschlossen!", "Neue Schlüssel erfolgreich erstellt.", "weiter", false, true,
+         Action::back},
+        {Type::noKeys, "Achtung!", "Es sind keine Schlüssel vorhanden. Neue Schlüssel erstellen?", "weiter",
+         true, false, Action::generateKeys},
+        {Type::exportDone, "Abgeschlossen!", "Schlüssel wurden erfolgreich exportiert.", "weiter", false,
+         false, Action::back},
+        {Type::importOverride, "Achtung!",
+         "Es sind bereits Schlüssel vorhanden. Dennoch importieren? \n(Kann nicht wiederhergestellt werden!)",
+         "weiter", true, false, Action::importKeys},
+        {Type::importFailed, "Fehler!", "Schlüssel konnten nicht importiert werden.", "weiter", false, false,
+         Action::back},
+        {Type::importDone, "Abgeschlossen!", "Schlüssel wurden erfolgreich importiert.", "weiter", false,
+         false, Action::back},
+        {Type::importKeyMismatchOnline, "Achtung!",
+         "Die importierten Schlüssel stimmen nicht mit denen in der Datenbank überein.\nWollen Sie die "
+         "Schlüssel "
+         "in der Datenbank wirklich überschreiben?\nÜberschriebene Schlüssel können nicht wiederhergestellt "
+         "werden!\nAlternativ könnten Sie ein Schlüsselpaar aus einem anderen Backup importieren.\n",
+         "Datenbankeintrag überschreiben", true, false, Action::uploadKeys},
+        {Type::recommendGenerate, "Achtung!",
+         "Sie haben noch kein Schlüsselpaar angelegt.\nMöchten Sie ein neues Schlüsselpaar "
+         "anlegen?\nAlternativ "
+         "könnten Sie über das Menü ein Schlüsselpaar aus einem Backup importieren.\n",
+         "Schlüsselpaar anlegen", true, false, Action::generateKeys},
+        {Type::handoutCreated, "Abgeschlossen!", "Patientenanleitung erfolgreich erstellt.", "weiter", false,
+         false, Action::back},
+    };
+    ASSERT_EQ(std::size(rows), std::size_t(Type::handoutCreated) + 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(nameOf(row.type).toStdString());
+        const MenuMessageCallback message = _selectMessage(row.type);
+        EXPECT_EQ(message.title, QString::fromUtf8(row.title));
+        EXPECT_EQ(message.text, QString::fromUtf8(row.text));
+        EXPECT_EQ(message.confirmText(), QString::fromUtf8(row.confirm));
+        EXPECT_EQ(message.isWarning, row.warning);
+        EXPECT_EQ(message.hideCancel, row.hideCancel);
+        EXPECT_EQ(message.onConfirm, row.action);
+    }
 }
 
 TEST_F(MenuCubitTest, PasswordResetMailsTheAccountAndLogoutKeepsThePair) {
