@@ -11,6 +11,7 @@
 #include "support/qml_harness.h"
 
 #include <QAccessible>
+#include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -39,6 +40,18 @@ const RsaKeyPair& testPair() {
 QString accessibleName(QQuickItem* item) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
     return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The names of the items that hold the focus while Tab is pressed that many times.
+QSet<QString> focusedWhileTabbing(QmlHarness& harness, int presses) {
+    QSet<QString> reached;
+    for (int i = 0; i < presses; ++i) {
+        if (QQuickItem* focused = harness.window()->activeFocusItem()) {
+            reached << focused->objectName();
+        }
+        harness.pressKey(Qt::Key_Tab);
+    }
+    return reached;
 }
 
 // The bar at the top of an empty page.
@@ -126,10 +139,13 @@ TEST_F(MenuViewTest, WithoutKeysTheQuestionOpensByItselfAndTheWarningStays) {
     EXPECT_EQ(harness.item("keyWarningButton")->property("tip").toString(),
               "Schlüsselpaar ist nicht vorhanden");
 
+    // The dialog opens with its confirm button focused; Tab reaches the other one.
+    EXPECT_TRUE(focusedWhileTabbing(harness, 4).contains(QSet<QString>{"messageConfirm", "messageCancel"}));
     harness.click("messageCancel");
     EXPECT_TRUE(waitUntil([&] { return !harness.isShown("messageTitle"); }));
     EXPECT_EQ(menu->state(), MenuState(loaded(Status::doesNotExist)));
     EXPECT_TRUE(harness.isShown("keyWarningButton"));
+    EXPECT_TRUE(focusedWhileTabbing(harness, 4).contains(QSet<QString>{"keyWarningButton", "menuButton"}));
     const auto iconColour = [&] {
         auto* icon = harness.item("keyWarningButton")->property("contentItem").value<QQuickItem*>();
         return icon->property("color").value<QColor>();
@@ -212,6 +228,7 @@ TEST_F(MenuViewTest, OnTheVerificationNoticeOnlyTitleAndBackArrowShow) {
     harness.theme().setDark(true, false);
     harness.screenshot(QStringLiteral("app-bar-verification"));
 
+    EXPECT_TRUE(focusedWhileTabbing(harness, 2).contains("appBarBack"));
     harness.click("appBarBack");
     EXPECT_TRUE(waitUntil([&] { return mainAppViewModel.screen() == "login"; }));
     EXPECT_EQ(runTask(storage.get("api_token")), std::nullopt);
@@ -289,13 +306,7 @@ TEST_F(MenuViewTest, MenuShowsTheProfileAndEveryEntryReachableByKeyboard) {
             {"menuLogout", "Logout"},
             {"menuAbout", "Über diese App"},
         };
-        QStringList reached;
-        for (int i = 0; i < 2 * entries.size(); ++i) {
-            if (QQuickItem* focused = harness.window()->activeFocusItem()) {
-                reached << focused->objectName();
-            }
-            harness.pressKey(Qt::Key_Tab);
-        }
+        const QSet<QString> reached = focusedWhileTabbing(harness, 2 * int(entries.size()));
         for (const auto& [objectName, text] : entries) {
             EXPECT_EQ(harness.text(objectName), text);
             EXPECT_EQ(accessibleName(harness.item(objectName)), text);
