@@ -375,6 +375,21 @@ TEST_F(ApiScripted, NoAnswerWithinTheTransferTimeoutIsARefusedConnection) {
     EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionRefusedException);
 }
 
+TEST_F(ApiScripted, AnswersThatBreakOffMidwayAreRefusedConnections) {
+    api.setTransferTimeout(std::chrono::milliseconds(300));
+    const std::pair<const char*, Answer> cases[] = {
+        {"connection closed mid-body", Answer::cutOff(200, signInAnswer(validToken()))},
+        {"connection closed mid-body of an error",
+         Answer::cutOff(500, R"({"data":{},"message":"Something went wrong.","status":500})")},
+        {"body stalls past the time-out", Answer::stall(200, signInAnswer(validToken()))},
+    };
+    for (const auto& [name, answer] : cases) {
+        server.enqueue(answer);
+        EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionRefusedException) << name;
+    }
+    EXPECT_EQ(server.requests().size(), 3);
+}
+
 TEST_F(ApiScripted, AnswerBeyondTheSizeLimitIsRefused) {
     server.enqueue(Answer::reply(200, QByteArray(Api::maxAnswerBytes + 1024, ' ')));
     EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionRefusedException);
