@@ -109,7 +109,8 @@ nlohmann::ordered_json PreferencesStore::parseFile(const QByteArray& content) {
     nlohmann::ordered_json parsed;
     try {
         parsed = nlohmann::ordered_json::parse(content.begin(), content.end());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // A syntax error, or a number beyond the range of double (out_of_range).
         throw FormatException(std::string("preferences file is not valid JSON: ") + e.what());
     }
     // Valid JSON of another kind is replaced by the next write.
