@@ -39,7 +39,10 @@ QCoro::Task<void> LoginCubit::load() {
     auto self = keepAlive();
     publish(LoginLoading{});
     try {
-        if (!co_await m_clientRepository->restore()) {
+        // Awaited into a variable first: GCC 12 destroys the awaited task twice when an `if` whose
+        // condition suspended is left by co_return.
+        const bool restored = co_await m_clientRepository->restore();
+        if (!restored) {
             publish(LoginShowLogin{});
             co_return;
         }
@@ -70,7 +73,8 @@ QCoro::Task<void> LoginCubit::login() {
     }
     const LoginShowLogin form = *present;
     try {
-        if (co_await m_clientRepository->login(form.email, form.password)) {
+        const bool signedIn = co_await m_clientRepository->login(form.email, form.password);
+        if (signedIn) {
             fireAndForget(m_mainApp->verifyLogin());
         }
     } catch (const ClientLoginFailedException&) {
@@ -252,7 +256,8 @@ QCoro::Task<void> LoginCubit::visitDataprocessing() {
 QCoro::Task<void> LoginCubit::visit(QUrl url) {
     auto self = keepAlive();
     const std::shared_ptr<UrlLauncher> launcher = m_urlLauncher;
-    if (co_await launcher->canLaunch(url)) {
+    const bool canLaunch = co_await launcher->canLaunch(url);
+    if (canLaunch) {
         launcher->launch(url);
     }
 }
