@@ -66,6 +66,14 @@ foreach(_name DORMELO_TERMS_URL DORMELO_DATA_PROCESSING_AGREEMENT_URL DORMELO_PL
   _dormelo_check_url(${_name} "${${_name}}")
 endforeach()
 
+# The legal pages live at fixed paths of the publisher's site.
+if(NOT DORMELO_TERMS_URL MATCHES "^https?://[^/]+/dormelo/terms/terms_and_conditions/$")
+  _dormelo_fail(DORMELO_TERMS_URL "must be the site's /dormelo/terms/terms_and_conditions/ page")
+endif()
+if(NOT DORMELO_DATA_PROCESSING_AGREEMENT_URL MATCHES "^https?://[^/]+/dormelo/terms/data_processing_agreement/$")
+  _dormelo_fail(DORMELO_DATA_PROCESSING_AGREEMENT_URL "must be the site's /dormelo/terms/data_processing_agreement/ page")
+endif()
+
 # Values go into the header as C++ raw strings; a ")\"" sequence could end one early.
 foreach(_name DORMELO_HULL_KEY_TEXT DORMELO_PASSWORD_SUFFIX_TEXT DORMELO_BACKEND_BASE_URL
     DORMELO_CRASH_REPORT_ENDPOINT DORMELO_UPDATE_FEED_URL DORMELO_TERMS_URL

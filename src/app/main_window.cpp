@@ -6,6 +6,7 @@
 #include "pages/decrypt_workflow/qml_types.h"
 #include "pages/login/qml_types.h"
 #include "pages/main_window/qml_types.h"
+#include "repositories/ad_repository.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
 #include "repositories/settings_repository.h"
@@ -33,7 +34,7 @@ void setUpQmlEngine(QQmlEngine& engine, RepositoryRegistry& registry, ThemeContr
 
 std::unique_ptr<RepositoryRegistry> createSharedRepositories() {
     auto client = std::make_shared<ClientRepository>(Api::instance(), LocalStorage::instance());
-    std::shared_ptr<AdRepository> ad;
+    auto ad = std::make_shared<AdRepository>(Api::instance());
     auto appInfo = std::make_shared<AppInfoRepository>(PackageInfoProvider::instance());
     auto settings = std::make_shared<SettingsRepository>(LocalStorage::instance());
     return std::make_unique<RepositoryRegistry>(std::move(client), std::move(ad), std::move(appInfo),

@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo
 
 ToolBar {
     id: bar
@@ -9,6 +10,8 @@ ToolBar {
     property bool showMenu: true
     property bool showKeyWarning: true
     property bool showBack: false
+    // The app-wide view-model; the menu takes it from here.
+    property MainAppViewModel mainApp: null
     signal backClicked()
 
     objectName: "appBar"

@@ -1,0 +1,239 @@
+#include "pages/decrypt_workflow/state/workflow_cubit.h"
+
+#include "container/errors.h"
+#include "core/errors.h"
+#include "core/fire_and_forget.h"
+#include "pages/decrypt_workflow/state/run_in_background.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <span>
+
+namespace dormelo {
+namespace {
+
+const QString noctaEnding = QStringLiteral(".nocta");
+const QString xlsxEnding = QStringLiteral(".xlsx");
+
+QByteArray readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemException(file.errorString().toStdString());
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw FileSystemException(file.errorString().toStdString());
+    }
+    return bytes;
+}
+
+// Replaces the file only once every byte is on disk; a failed write leaves no partial file.
+bool writeWholeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::span<const std::uint8_t> asBytes(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+QByteArray toByteArray(const Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+qsizetype lastSeparator(const QString& path) {
+    return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+}
+
+} // namespace
+
+WorkflowCubit::WorkflowCubit(std::shared_ptr<SettingsRepository> settings,
+                             std::shared_ptr<FileDialogs> dialogs)
+    : Cubit(Workflow{})
+    , m_keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom())
+    , m_settings(std::move(settings))
+    , m_dialogs(std::move(dialogs)) {}
+
+QCoro::Task<void> WorkflowCubit::setFilePath(std::optional<QString> path) {
+    auto self = keepAlive();
+    if (!path || path->isEmpty() || !path->endsWith(noctaEnding)) {
+        co_return;
+    }
+    Workflow opening;
+    opening.loading = true;
+    publish(opening);
+
+    std::optional<RsaPrivateKey> key;
+    try {
+        key = co_await m_keys.getPrivateKey();
+    } catch (...) {
+        publish(withStatus(state(), {.error = true, .message = openFailedMessage, .loading = false}));
+        co_return;
+    }
+    if (!key) {
+        publish(withStatus(state(), {.error = true, .message = noPrivateKeyMessage, .loading = false}));
+        co_return;
+    }
+
+    try {
+        const NoctaRepository& nocta = m_nocta;
+        WorkflowNoctaV4 opened;
+        opened.filePath = *path;
+        auto work = [&nocta, path = *path, key = std::move(*key)] {
+            return toByteArray(nocta.parseNoctaV4(asBytes(readWholeFile(path)), key));
+        };
+        auto running = startInBackground(std::move(work));
+        opened.decryptedData = (co_await running).take();
+        publish(opened);
+    } catch (const NoctaParseExpection&) {
+        WorkflowNoctaV3 chosen;
+        chosen.filePath = *path;
+        publish(chosen);
+    } catch (...) {
+        publish(withStatus(state(), {.error = true, .message = openFailedMessage, .loading = false}));
+    }
+}
+
+QCoro::Task<void> WorkflowCubit::openFilePicker() {
+    auto self = keepAlive();
+    publish(withStatus(state(), {.loading = true}));
+    OpenFileRequest request;
+    request.filters = {{QStringLiteral("Files"), {QStringLiteral("*.nocta")}}};
+    const std::optional<QString> path = co_await m_dialogs->openFile(request);
+    if (!path) {
+        publish(withStatus(state(), {.loading = false}));
+        co_return;
+    }
+    fireAndForget(setFilePath(*path));
+    // The dialog lets the physician type any name; one that is not a container is ignored.
+    if (!path->endsWith(noctaEnding)) {
+        publish(withStatus(state(), {.loading = false}));
+    }
+}
+
+void WorkflowCubit::setPassword(const QString& text) {
+    if (const auto* chosen = std::get_if<WorkflowNoctaV3>(&state())) {
+        publish(chosen->copyWith({.password = text}));
+    }
+}
+
+QCoro::Task<void> WorkflowCubit::decrypt() {
+    auto self = keepAlive();
+    const auto* chosen = std::get_if<WorkflowNoctaV3>(&state());
+    if (chosen == nullptr) {
+        co_return;
+    }
+    const QString filePath = chosen->filePath;
+    const QByteArray password = chosen->password.toUtf8();
+
+    QByteArray bytes;
+    try {
+        auto work = [filePath] { return readWholeFile(filePath); };
+        auto running = startInBackground(std::move(work));
+        bytes = (co_await running).take();
+    } catch (const FileSystemException&) {
+        // The container was moved or deleted since it was chosen: the screen stays as it is.
+        co_return;
+    }
+
+    std::optional<QByteArray> decrypted;
+    try {
+        const NoctaRepository& nocta = m_nocta;
+        auto work = [&nocta, bytes, password] {
+            return toByteArray(nocta.parseNoctaV3(asBytes(bytes), password.toStdString()));
+        };
+        auto running = startInBackground(std::move(work));
+        decrypted = (co_await running).take();
+    } catch (...) {
+        // Any failure here reads as a wrong birth date.
+    }
+    const WorkflowNoctaV3::Changes outcome =
+        decrypted
+            ? WorkflowNoctaV3::Changes{.decryptedData = decrypted,
+                                       .error = false,
+                                       .loading = false,
+                                       .message = QString()}
+            : WorkflowNoctaV3::Changes{.error = true, .loading = false, .message = wrongPasswordMessage};
+    // Applied to the container as it is now (the physician may have typed on meanwhile); a result
+    // for a container that is no longer chosen is dropped.
+    const auto* current = std::get_if<WorkflowNoctaV3>(&state());
+    if (current != nullptr && current->filePath == filePath) {
+        publish(current->copyWith(outcome));
+    }
+}
+
+void WorkflowCubit::setOverrideDefault(bool flag) {
+    if (const auto* chosen = std::get_if<WorkflowNoctaV3>(&state())) {
+        publish(chosen->copyWith({.overrideDefault = flag}));
+    } else if (const auto* opened = std::get_if<WorkflowNoctaV4>(&state())) {
+        publish(opened->copyWith({.overrideDefault = flag}));
+    }
+}
+
+QCoro::Task<void> WorkflowCubit::saveFile() {
+    auto self = keepAlive();
+    const std::optional<QByteArray> data = decryptedDataOf(state());
+    if (!data) {
+        co_return;
+    }
+    const QString filePath = fieldsOf(state()).filePath;
+    const QString name = _outputFileName(filePath);
+    const Settings settings = co_await m_settings->get();
+    QString folder = settings.defaultExportFilePath.value_or(QString());
+    if (folder.isEmpty()) {
+        folder = folderOf(filePath);
+    }
+
+    SaveFileRequest request;
+    request.title = QStringLiteral("Speicherort auswählen");
+    request.proposedName = name + xlsxEnding;
+    request.initialFolder = folder;
+    request.filters = {{QStringLiteral("All Files"), {QStringLiteral("*.*")}}};
+    request.confirmOverwrite = true;
+    std::optional<QString> target = co_await m_dialogs->saveFile(request);
+    if (!target) {
+        co_return;
+    }
+    if (!target->endsWith(xlsxEnding)) {
+        *target += xlsxEnding;
+    }
+
+    auto work = [path = *target, data = *data] { return writeWholeFile(path, data); };
+    auto running = startInBackground(std::move(work));
+    const bool written = (co_await running).take();
+    if (!written) {
+        publish(withStatus(state(), {.error = true, .message = saveFailedMessage, .loading = false}));
+        co_return;
+    }
+    if (fieldsOf(state()).overrideDefault) {
+        const QString savedIn = folderOf(*target);
+        const Settings updated = settings.copyWith([savedIn] { return std::optional<QString>(savedIn); });
+        co_await m_settings->save(updated);
+    }
+    publish(withStatus(state(), {.error = false, .message = savedMessage, .loading = false}));
+}
+
+QString WorkflowCubit::_outputFileName(const QString& path) {
+    return path.mid(lastSeparator(path) + 1).remove(noctaEnding);
+}
+
+QString WorkflowCubit::folderOf(const QString& path) {
+    const qsizetype separator = lastSeparator(path);
+    if (separator < 0) {
+        return QStringLiteral(".");
+    }
+    // A root keeps its separator: "/" and "C:\".
+    if (separator == 0 || (separator == 2 && path.at(1) == QLatin1Char(':'))) {
+        return path.left(separator + 1);
+    }
+    return path.left(separator);
+}
+
+} // namespace dormelo

@@ -1,0 +1,49 @@
+// Carries the physician through one decryption: choose a ".nocta" container, open it with the
+// stored private key or the patient's birth date, save the spreadsheet inside as ".xlsx".
+#pragma once
+
+#include "container/nocta_repository.h"
+#include "core/cubit.h"
+#include "pages/decrypt_workflow/state/workflow_state.h"
+#include "platform/file_dialogs.h"
+#include "repositories/key_management_repository.h"
+#include "repositories/settings_repository.h"
+
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
+
+namespace dormelo {
+
+class WorkflowCubit final : public Cubit<WorkflowCubit, WorkflowState> {
+public:
+    static constexpr const char* noPrivateKeyMessage = "Privater Schlüssel nicht vorhanden.";
+    static constexpr const char* openFailedMessage = "Fehler beim Entschlüsseln.";
+    static constexpr const char* wrongPasswordMessage = "Fehler beim Entschlüsseln. Passwort falsch?";
+    static constexpr const char* savedMessage = "Entschlüsseln erfolgreich.";
+    static constexpr const char* saveFailedMessage = "Fehler beim Speichern der Datei.";
+
+    // Its own key store over the shared LocalStorage instance; the settings are the shared ones.
+    WorkflowCubit(std::shared_ptr<SettingsRepository> settings, std::shared_ptr<FileDialogs> dialogs);
+
+    // Opens the container at path; a path that is absent, empty or not ending in ".nocta" is ignored.
+    QCoro::Task<void> setFilePath(std::optional<QString> path);
+    QCoro::Task<void> openFilePicker();
+    void setPassword(const QString& text);
+    QCoro::Task<void> decrypt();
+    void setOverrideDefault(bool flag);
+    QCoro::Task<void> saveFile();
+
+    // The last path component with every ".nocta" removed.
+    [[nodiscard]] static QString _outputFileName(const QString& path);
+    // The folder part of a path, with "\" and "/" both taken as separators.
+    [[nodiscard]] static QString folderOf(const QString& path);
+
+private:
+    NoctaRepository m_nocta;
+    KeyManagementRepository m_keys;
+    std::shared_ptr<SettingsRepository> m_settings;
+    std::shared_ptr<FileDialogs> m_dialogs;
+};
+
+} // namespace dormelo

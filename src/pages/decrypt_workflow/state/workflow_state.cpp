@@ -1,0 +1,86 @@
+#include "pages/decrypt_workflow/state/workflow_state.h"
+
+namespace dormelo {
+namespace {
+
+template <typename T>
+void replace(T& field, const std::optional<T>& value) {
+    if (value) {
+        field = *value;
+    }
+}
+
+} // namespace
+
+Workflow Workflow::copyWith(const WorkflowStatus& changes) const {
+    Workflow next = *this;
+    replace(next.error, changes.error);
+    replace(next.message, changes.message);
+    next.loading = changes.loading;
+    return next;
+}
+
+bool Workflow::operator==(const Workflow& other) const {
+    return filePath == other.filePath && error == other.error && message == other.message &&
+           loading == other.loading;
+}
+
+WorkflowNoctaV3 WorkflowNoctaV3::copyWith(const Changes& changes) const {
+    WorkflowNoctaV3 next = *this;
+    if (changes.decryptedData) {
+        next.decryptedData = changes.decryptedData;
+    }
+    replace(next.error, changes.error);
+    replace(next.loading, changes.loading);
+    replace(next.message, changes.message);
+    replace(next.overrideDefault, changes.overrideDefault);
+    replace(next.password, changes.password);
+    return next;
+}
+
+WorkflowNoctaV4 WorkflowNoctaV4::copyWith(const Changes& changes) const {
+    WorkflowNoctaV4 next = *this;
+    replace(next.error, changes.error);
+    replace(next.loading, changes.loading);
+    replace(next.message, changes.message);
+    replace(next.overrideDefault, changes.overrideDefault);
+    return next;
+}
+
+const WorkflowFields& fieldsOf(const WorkflowState& state) {
+    return std::visit([](const auto& s) -> const WorkflowFields& { return s; }, state);
+}
+
+std::optional<QByteArray> decryptedDataOf(const WorkflowState& state) {
+    if (const auto* v3 = std::get_if<WorkflowNoctaV3>(&state)) {
+        return v3->decryptedData;
+    }
+    if (const auto* v4 = std::get_if<WorkflowNoctaV4>(&state)) {
+        return v4->decryptedData;
+    }
+    return std::nullopt;
+}
+
+QString kindOf(const WorkflowState& state) {
+    switch (state.index()) {
+    case 1:
+        return QStringLiteral("WorkflowNoctaV3");
+    case 2:
+        return QStringLiteral("WorkflowNoctaV4");
+    default:
+        return QStringLiteral("Workflow");
+    }
+}
+
+WorkflowState withStatus(const WorkflowState& state, const WorkflowStatus& changes) {
+    if (const auto* plain = std::get_if<Workflow>(&state)) {
+        return plain->copyWith(changes);
+    }
+    if (const auto* v3 = std::get_if<WorkflowNoctaV3>(&state)) {
+        return v3->copyWith({.error = changes.error, .loading = changes.loading, .message = changes.message});
+    }
+    return std::get<WorkflowNoctaV4>(state).copyWith(
+        {.error = changes.error, .loading = changes.loading, .message = changes.message});
+}
+
+} // namespace dormelo

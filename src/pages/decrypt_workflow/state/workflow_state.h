@@ -1,0 +1,74 @@
+// The states of one decryption: a plain Workflow (nothing open yet, or after an error), a password
+// container (WorkflowNoctaV3) and a public-key container (WorkflowNoctaV4).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <variant>
+
+namespace dormelo {
+
+struct WorkflowFields {
+    QString filePath;
+    bool error = false;
+    QString message; // empty: nothing shown
+    bool loading = false;
+    bool overrideDefault = false;
+
+    bool operator==(const WorkflowFields&) const = default;
+};
+
+// The replacements every state accepts. Leaving out `loading` does not compile (warnings are
+// errors): a plain Workflow must always be told whether it is loading.
+struct WorkflowStatus {
+    std::optional<bool> error = std::nullopt;
+    std::optional<QString> message = std::nullopt;
+    bool loading;
+};
+
+struct Workflow : WorkflowFields {
+    [[nodiscard]] Workflow copyWith(const WorkflowStatus& changes) const;
+    // overrideDefault takes no part: a plain Workflow cannot change it.
+    bool operator==(const Workflow& other) const;
+};
+
+struct WorkflowNoctaV3 : WorkflowFields {
+    std::optional<QByteArray> decryptedData;
+    QString password;
+
+    struct Changes {
+        std::optional<QByteArray> decryptedData = std::nullopt;
+        std::optional<bool> error = std::nullopt;
+        std::optional<bool> loading = std::nullopt;
+        std::optional<QString> message = std::nullopt;
+        std::optional<bool> overrideDefault = std::nullopt;
+        std::optional<QString> password = std::nullopt;
+    };
+    [[nodiscard]] WorkflowNoctaV3 copyWith(const Changes& changes) const;
+    bool operator==(const WorkflowNoctaV3&) const = default;
+};
+
+struct WorkflowNoctaV4 : WorkflowFields {
+    QByteArray decryptedData;
+
+    struct Changes {
+        std::optional<bool> error = std::nullopt;
+        std::optional<bool> loading = std::nullopt;
+        std::optional<QString> message = std::nullopt;
+        std::optional<bool> overrideDefault = std::nullopt;
+    };
+    [[nodiscard]] WorkflowNoctaV4 copyWith(const Changes& changes) const;
+    bool operator==(const WorkflowNoctaV4&) const = default;
+};
+
+using WorkflowState = std::variant<Workflow, WorkflowNoctaV3, WorkflowNoctaV4>;
+
+[[nodiscard]] const WorkflowFields& fieldsOf(const WorkflowState& state);
+[[nodiscard]] std::optional<QByteArray> decryptedDataOf(const WorkflowState& state);
+// The class name of the state, as the views tell them apart.
+[[nodiscard]] QString kindOf(const WorkflowState& state);
+// copyWith of whichever state it is, with error, message and loading only.
+[[nodiscard]] WorkflowState withStatus(const WorkflowState& state, const WorkflowStatus& changes);
+
+} // namespace dormelo

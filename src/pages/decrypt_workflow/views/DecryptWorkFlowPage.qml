@@ -1,0 +1,32 @@
+// The decrypt workflow page: builds the page's state holder, which opens the start-up container at
+// once, and shows it. The holder is closed when the page goes.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dormelo
+
+Item {
+    id: page
+
+    // The container named on the command line, or "".
+    property string filePath: ""
+    property MainAppViewModel mainApp: null
+    readonly property alias workflow: workflowViewModel
+
+    objectName: "decryptWorkFlowPage"
+    implicitWidth: view.implicitWidth
+    implicitHeight: view.implicitHeight
+
+    WorkflowViewModel {
+        id: workflowViewModel
+        objectName: "workflowViewModel"
+        startFilePath: page.filePath
+    }
+
+    DecryptWorkflowPageView {
+        id: view
+        anchors.fill: parent
+        workflow: workflowViewModel
+        mainApp: page.mainApp
+    }
+}

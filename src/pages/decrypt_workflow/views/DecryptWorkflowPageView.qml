@@ -1,0 +1,102 @@
+// The page's layout: the app bar, a gap, and the workflow content at 80 % of the window's width.
+// Each item of the content is there only while the current state calls for it.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dormelo
+import "qrc:/dormelo/main_window" as MainWindowViews
+
+Item {
+    id: view
+
+    property WorkflowViewModel workflow
+    property MainAppViewModel mainApp: null
+
+    objectName: "decryptWorkflowPageView"
+    // As tall as the window, taller only when the content needs it.
+    implicitHeight: Math.max(Window.height, column.implicitHeight)
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        spacing: 0
+
+        MainWindowViews.DormeloAppBar {
+            Layout.fillWidth: true
+            mainApp: view.mainApp
+            showMenu: true
+            showKeyWarning: true
+        }
+
+        Item {
+            Layout.preferredHeight: 20
+        }
+
+        ColumnLayout {
+            id: content
+            objectName: "workflowContent"
+            Layout.preferredWidth: view.width * 0.8
+            Layout.maximumWidth: view.width * 0.8
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 0
+
+            SelectFileWidget {
+                Layout.fillWidth: true
+                workflow: view.workflow
+            }
+
+            // Made anew for every password container, so the birth-date entry starts empty.
+            Loader {
+                Layout.fillWidth: true
+                active: view.workflow.kind === "WorkflowNoctaV3"
+                visible: active
+                sourceComponent: EnterPasswordWidget {
+                    workflow: view.workflow
+                }
+            }
+
+            Item {
+                Layout.preferredHeight: 20
+                visible: view.workflow.canSave
+            }
+            SaveFileWidget {
+                Layout.fillWidth: true
+                visible: view.workflow.canSave
+                workflow: view.workflow
+            }
+
+            Item {
+                Layout.preferredHeight: 20
+                visible: view.workflow.message !== ""
+            }
+            MessageWidget {
+                Layout.fillWidth: true
+                visible: view.workflow.message !== ""
+                error: view.workflow.error
+                message: view.workflow.message
+            }
+
+            Item {
+                Layout.preferredHeight: 20
+                visible: view.workflow.loading
+            }
+            BusyIndicator {
+                objectName: "busyIndicator"
+                Accessible.name: "Bitte warten"
+                Layout.alignment: Qt.AlignHCenter
+                visible: view.workflow.loading
+                running: visible
+            }
+            Label {
+                objectName: "busyLabel"
+                Layout.alignment: Qt.AlignHCenter
+                visible: view.workflow.loading
+                text: "Bitte Datei auswählen"
+                color: theme.colors.onSurface
+                font.pixelSize: 14
+            }
+        }
+    }
+}

@@ -1,0 +1,54 @@
+// The birth-date entry of a password container: label, text entry and "Entschlüsseln" in 1 : 2 : 2.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dormelo
+import "qrc:/dormelo/components"
+
+ListEntry {
+    id: widget
+
+    property WorkflowViewModel workflow
+
+    objectName: "enterPasswordWidget"
+    title: "Bitte geben Sie das Geburtsdatum des Partienten ein:"
+    titleLabel.objectName: "passwordTitle"
+
+    Row {
+        id: row
+        Layout.fillWidth: true
+        readonly property real unit: width / 5
+
+        Label {
+            objectName: "birthDateLabel"
+            width: row.unit
+            height: birthDateField.height
+            verticalAlignment: Text.AlignVCenter
+            text: "Geburtsdatum:"
+            color: theme.colors.onSurface
+            font.pixelSize: 14
+        }
+        Item {
+            width: 2 * row.unit
+            height: birthDateField.height
+            TextField {
+                id: birthDateField
+                objectName: "birthDateField"
+                width: parent.width - 16
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.name: "Geburtsdatum"
+                activeFocusOnTab: true
+                echoMode: TextInput.Normal
+                // Every change goes to the holder; Enter deliberately does nothing.
+                onTextEdited: widget.workflow.setPassword(text)
+            }
+        }
+        FilledButton {
+            objectName: "decryptButton"
+            width: 2 * row.unit
+            anchors.verticalCenter: birthDateField.parent.verticalCenter
+            text: "Entschlüsseln"
+            onClicked: widget.workflow.decrypt()
+        }
+    }
+}

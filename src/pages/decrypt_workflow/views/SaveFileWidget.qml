@@ -1,0 +1,51 @@
+// Saving the spreadsheet: "Speichern" across the full width, and the tick that makes the chosen
+// folder the default export folder.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dormelo
+import "qrc:/dormelo/components"
+
+ListEntry {
+    id: widget
+
+    property WorkflowViewModel workflow
+
+    objectName: "saveFileWidget"
+    title: "Speichern Sie die Datei:"
+    titleLabel.objectName: "saveTitle"
+
+    Item {
+        Layout.preferredHeight: 10
+    }
+    FilledButton {
+        objectName: "saveButton"
+        Layout.fillWidth: true
+        text: "Speichern"
+        onClicked: widget.workflow.saveFile()
+    }
+    Item {
+        Layout.preferredHeight: 10
+    }
+    RowLayout {
+        spacing: 4
+        CheckBox {
+            id: overrideBox
+            objectName: "overrideDefaultCheckBox"
+            Accessible.name: "Standartspeicherort überschreiben"
+            activeFocusOnTab: true
+            checked: widget.workflow.overrideDefault
+            onToggled: {
+                // Only a tick counts; the holder's state then drives the box again.
+                widget.workflow.setOverrideDefault(checkState === Qt.Checked)
+                checked = Qt.binding(() => widget.workflow.overrideDefault)
+            }
+        }
+        Label {
+            objectName: "overrideDefaultLabel"
+            text: "Standartspeicherort überschreiben"
+            color: theme.colors.onSurface
+            font.pixelSize: 14
+        }
+    }
+}

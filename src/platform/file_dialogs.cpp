@@ -1,0 +1,105 @@
+#include "platform/file_dialogs.h"
+
+#include <QCoro/QCoroSignal>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
+
+namespace dormelo {
+namespace {
+
+std::shared_ptr<FileDialogs>& current() {
+    static std::shared_ptr<FileDialogs> dialogs = std::make_shared<QtFileDialogs>();
+    return dialogs;
+}
+
+QStringList nameFilters(const QList<FileFilter>& filters) {
+    QStringList result;
+    for (const FileFilter& filter : filters) {
+        result << filter.nameFilter();
+    }
+    return result;
+}
+
+// Shows the dialog and waits for it to close, without a nested event loop.
+QCoro::Task<std::optional<QString>> runDialog(QFileDialog* created, bool modal) {
+    QPointer<QFileDialog> dialog = created;
+    if (modal) {
+        if (QWindow* parent = QGuiApplication::focusWindow()) {
+            dialog->winId();
+            dialog->windowHandle()->setTransientParent(parent);
+        }
+        dialog->setWindowModality(Qt::WindowModal);
+    }
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    std::optional<QString> path;
+    if (dialog) {
+        const QStringList selected = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !selected.isEmpty() && !selected.first().isEmpty()) {
+            path = selected.first();
+        }
+        dialog->deleteLater();
+    }
+    co_return path;
+}
+
+QFileDialog* makeDialog(const QString& title, bool useNative) {
+    auto* dialog = new QFileDialog(nullptr, title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, !useNative);
+    return dialog;
+}
+
+} // namespace
+
+QString FileFilter::nameFilter() const {
+    return label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QtFileDialogs::QtFileDialogs(bool useNative)
+    : m_useNative(useNative) {}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(OpenFileRequest request) {
+    QFileDialog* dialog = makeDialog(request.title, m_useNative);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(nameFilters(request.filters));
+    co_return co_await runDialog(dialog, request.modal);
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(SaveFileRequest request) {
+    QFileDialog* dialog = makeDialog(request.title, m_useNative);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    dialog->setNameFilters(nameFilters(request.filters));
+    if (!request.initialFolder.isEmpty()) {
+        dialog->setDirectory(request.initialFolder);
+    }
+    if (!request.proposedName.isEmpty()) {
+        dialog->selectFile(request.proposedName);
+    }
+    co_return co_await runDialog(dialog, request.modal);
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::selectFolder(FolderRequest request) {
+    QFileDialog* dialog = makeDialog(request.title, m_useNative);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    if (!request.initialFolder.isEmpty()) {
+        dialog->setDirectory(request.initialFolder);
+    }
+    co_return co_await runDialog(dialog, request.modal);
+}
+
+std::shared_ptr<FileDialogs> FileDialogs::instance() {
+    return current();
+}
+
+void FileDialogs::setInstance(std::shared_ptr<FileDialogs> dialogs) {
+    current() = dialogs ? std::move(dialogs) : std::make_shared<QtFileDialogs>();
+}
+
+} // namespace dormelo

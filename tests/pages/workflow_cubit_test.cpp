@@ -1,0 +1,451 @@
+#include "pages/decrypt_workflow/state/workflow_cubit.h"
+#include "support/wait.h"
+#include "workflow_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <unistd.h>
+
+namespace dormelo {
+
+// Readable failures: the kind and the fields, the data by its size.
+void PrintTo(const WorkflowState& state, std::ostream* out) {
+    const WorkflowFields& f = fieldsOf(state);
+    *out << kindOf(state).toStdString() << "{filePath=" << f.filePath.toStdString() << " error=" << f.error
+         << " message=\"" << f.message.toStdString() << "\" loading=" << f.loading
+         << " overrideDefault=" << f.overrideDefault;
+    if (const auto data = decryptedDataOf(state)) {
+        *out << " data=" << data->size() << "B";
+    }
+    if (const auto* v3 = std::get_if<WorkflowNoctaV3>(&state)) {
+        *out << " password=\"" << v3->password.toStdString() << "\"";
+    }
+    *out << "}";
+}
+// GoogleTest prints a variant through its alternatives.
+void PrintTo(const Workflow& state, std::ostream* out) {
+    PrintTo(WorkflowState(state), out);
+}
+void PrintTo(const WorkflowNoctaV3& state, std::ostream* out) {
+    PrintTo(WorkflowState(state), out);
+}
+void PrintTo(const WorkflowNoctaV4& state, std::ostream* out) {
+    PrintTo(WorkflowState(state), out);
+}
+
+namespace {
+
+using test::runTask;
+using test::spreadsheet;
+using test::waitUntil;
+
+Workflow plain(bool loading, bool error = false, QString message = {}) {
+    Workflow state;
+    state.loading = loading;
+    state.error = error;
+    state.message = std::move(message);
+    return state;
+}
+
+WorkflowNoctaV3 passwordState(const QString& path) {
+    WorkflowNoctaV3 state;
+    state.filePath = path;
+    return state;
+}
+
+WorkflowNoctaV4 publicKeyState(const QString& path, const QByteArray& data) {
+    WorkflowNoctaV4 state;
+    state.filePath = path;
+    state.decryptedData = data;
+    return state;
+}
+
+class WorkflowCubitTest : public ::testing::Test, public test::WorkflowFixture {
+protected:
+    void SetUp() override {
+        m_cubit->listen([this](const WorkflowState& state) { m_published.push_back(state); });
+    }
+
+    // Runs an operation and returns what it published. Operations start at once, so they are
+    // handed over unstarted.
+    std::vector<WorkflowState> publishedBy(const std::function<QCoro::Task<void>()>& operation) {
+        m_published.clear();
+        runTask(operation());
+        return m_published;
+    }
+    // The picker starts the opening without waiting for it: wait until it has settled.
+    void settle() {
+        ASSERT_TRUE(waitUntil([this] { return !fieldsOf(m_cubit->state()).loading; }));
+    }
+    QString storedDefaultFolder() {
+        return runTask(m_settings->get()).defaultExportFilePath.value_or("<none>");
+    }
+
+    std::shared_ptr<WorkflowCubit> m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_dialogs);
+    std::vector<WorkflowState> m_published;
+};
+
+TEST_F(WorkflowCubitTest, StatesCompareAndCopyByTheirOwnRules) {
+    Workflow a;
+    Workflow b = a;
+    b.overrideDefault = true;
+    EXPECT_EQ(a, b) << "a plain Workflow ignores overrideDefault";
+    EXPECT_EQ(a.copyWith({.loading = true}).message, "");
+    EXPECT_EQ(plain(false, true, "x").copyWith({.loading = true}), plain(true, true, "x"));
+
+    WorkflowNoctaV3 v3 = passwordState("/a.nocta");
+    EXPECT_NE(WorkflowState(v3), WorkflowState(v3.copyWith({.overrideDefault = true})));
+    EXPECT_NE(WorkflowState(v3), WorkflowState(passwordState("/b.nocta")));
+    EXPECT_NE(WorkflowState(v3), WorkflowState(a)) << "another class is never equal";
+    const WorkflowNoctaV3 decrypted = v3.copyWith({.decryptedData = QByteArray("x"), .password = "p"});
+    EXPECT_EQ(decrypted.filePath, "/a.nocta");
+    EXPECT_EQ(decrypted.copyWith({.error = true}).decryptedData, QByteArray("x")) << "not given: kept";
+
+    const WorkflowNoctaV4 v4 = publicKeyState("/c.nocta", "data");
+    EXPECT_NE(v4, v4.copyWith({.overrideDefault = true}));
+    EXPECT_EQ(v4.copyWith({.message = "m"}).decryptedData, "data");
+    EXPECT_NE(publicKeyState("/c.nocta", "data"), publicKeyState("/c.nocta", "date")) << "bytes by content";
+}
+
+TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError) {
+    const auto opened = [](const QString& path, const QByteArray& data) -> WorkflowState {
+        return publicKeyState(path, data);
+    };
+    const auto failed = [](const char* message) -> WorkflowState { return plain(false, true, message); };
+    QByteArray damaged;
+    const struct {
+        const char* name;
+        bool keyStored;
+        std::function<QString()> file;
+        std::function<WorkflowState(const QString&)> expected;
+    } cases[] = {
+        {"public-key container", true, [&] { return publicKeyContainer(); },
+         [&](const QString& p) { return opened(p, spreadsheet); }},
+        {"public-key container with empty payload", true,
+         [&] { return publicKeyContainer("Leer.nocta", {}); },
+         [&](const QString& p) { return opened(p, {}); }},
+        {"password container", true, [&] { return passwordContainer(); },
+         [](const QString& p) { return WorkflowState(passwordState(p)); }},
+        {"password container without a type", true,
+         [&] {
+             return put("Alt.nocta", writeContainer(Bytes{1, 2, 3}, std::nullopt));
+         },
+         [](const QString& p) { return WorkflowState(passwordState(p)); }},
+        {"no key pair, password container", false, [&] { return passwordContainer(); },
+         [&](const QString&) { return failed(WorkflowCubit::noPrivateKeyMessage); }},
+        {"no key pair, public-key container", false, [&] { return publicKeyContainer(); },
+         [&](const QString&) { return failed(WorkflowCubit::noPrivateKeyMessage); }},
+        {"not a container", true,
+         [&] {
+             return put("Notiz.nocta", Bytes{'h', 'a', 'l', 'l', 'o'});
+         },
+         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+        {"damaged container", true,
+         [&] {
+             Bytes bytes = writePublicKeyContainer(test::toBytes(spreadsheet), keyPair().publicKey);
+             bytes[bytes.size() / 2] ^= 0x01;
+             return put("Kaputt.nocta", bytes);
+         },
+         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+        {"another physician's container", true,
+         [&] {
+             return put("Fremd.nocta",
+                        writePublicKeyContainer(test::toBytes(spreadsheet), otherKeyPair().publicKey));
+         },
+         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+        {"another hull key", true,
+         [&] {
+             return put("Hülle.nocta", sealHull(Bytes{'{', '}'}, "0123456789abcdef0123456789abcdef"));
+         },
+         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+        {"vanished file", true, [&] { return QDir(filesFolder()).filePath("Weg.nocta"); },
+         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeKeyPair();
+        if (c.keyStored) {
+            storeKeyPair();
+        }
+        auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_dialogs);
+        std::vector<WorkflowState> published;
+        cubit->listen([&](const WorkflowState& s) { published.push_back(s); });
+        const QString path = c.file();
+        runTask(cubit->setFilePath(path));
+        EXPECT_EQ(published, (std::vector<WorkflowState>{plain(true), c.expected(path)}));
+    }
+}
+
+TEST_F(WorkflowCubitTest, AStoredKeyRecordThatCannotBeReadIsAnOpeningFailure) {
+    ASSERT_TRUE(runTask(LocalStorage::instance().set("private_key", "kein Schlüssel")));
+    EXPECT_EQ(
+        publishedBy([&] { return m_cubit->setFilePath(publicKeyContainer()); }),
+        (std::vector<WorkflowState>{plain(true), plain(false, true, WorkflowCubit::openFailedMessage)}));
+}
+
+TEST_F(WorkflowCubitTest, PathsThatAreNoContainersAreIgnored) {
+    storeKeyPair();
+    for (const std::optional<QString>& path : std::initializer_list<std::optional<QString>>{
+             std::nullopt, QString(), QString("C:\\Daten\\Bericht.NOCTA"),
+             QString("C:\\Daten\\a.nocta.bak")}) {
+        SCOPED_TRACE(path.value_or("<absent>").toStdString());
+        EXPECT_TRUE(publishedBy([&] { return m_cubit->setFilePath(path); }).empty());
+    }
+}
+
+TEST_F(WorkflowCubitTest, ThePickerShowsLoadingWhileOpenAndReturnsOnCancelOrAForeignName) {
+    storeKeyPair();
+    const QString container = publicKeyContainer();
+    const struct {
+        const char* name;
+        std::optional<QString> answer;
+        WorkflowState expected;
+    } cases[] = {
+        {"cancelled", std::nullopt, plain(false)},
+        {"upper-case ending", QDir(filesFolder()).filePath("Bericht.NOCTA"), plain(false)},
+        {"backup ending", QDir(filesFolder()).filePath("Bericht.nocta.bak"), plain(false)},
+        {"a container", container, publicKeyState(container, spreadsheet)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_dialogs);
+        m_dialogs->holdNext();
+        auto picking = m_cubit->openFilePicker();
+        ASSERT_TRUE(m_dialogs->isHolding());
+        EXPECT_EQ(m_cubit->state(), WorkflowState(plain(true)));
+        m_dialogs->release(c.answer);
+        runTask(std::move(picking));
+        settle();
+        EXPECT_EQ(m_cubit->state(), c.expected);
+    }
+    ASSERT_FALSE(m_dialogs->openRequests().isEmpty());
+    const OpenFileRequest request = m_dialogs->openRequests().front();
+    EXPECT_TRUE(request.title.isEmpty());
+    ASSERT_EQ(request.filters.size(), 1);
+    EXPECT_EQ(request.filters.front().nameFilter(), "Files (*.nocta)");
+}
+
+TEST_F(WorkflowCubitTest, ChoosingANewFileStartsOverWithoutTickOrPassword) {
+    storeKeyPair();
+    const QString first = passwordContainer();
+    runTask(m_cubit->setFilePath(first));
+    m_cubit->setPassword("geheim");
+    m_cubit->setOverrideDefault(true);
+    const QString second = passwordContainer("Zweite.nocta");
+    runTask(m_cubit->setFilePath(second));
+    EXPECT_EQ(m_cubit->state(), WorkflowState(passwordState(second)));
+}
+
+TEST_F(WorkflowCubitTest, TheBirthDateDecryptsAndAWrongOneKeepsAnEarlierResult) {
+    storeKeyPair();
+    const QString path = passwordContainer();
+    runTask(m_cubit->setFilePath(path));
+    const auto v3 = [&] { return std::get<WorkflowNoctaV3>(m_cubit->state()); };
+    const struct {
+        const char* name;
+        QString password;
+        bool error;
+        QString message;
+        std::optional<QByteArray> data;
+    } steps[] = {
+        {"empty password", "", true, WorkflowCubit::wrongPasswordMessage, std::nullopt},
+        {"right birth date", QString::fromUtf8(test::birthDate.data(), 10), false, "", spreadsheet},
+        {"wrong birth date after a right one", "02.02.1990", true, WorkflowCubit::wrongPasswordMessage,
+         spreadsheet},
+        {"ten characters, one of them not ASCII", "01.01.199ä", true, WorkflowCubit::wrongPasswordMessage,
+         spreadsheet},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        m_cubit->setPassword(s.password);
+        EXPECT_EQ(v3().password, s.password);
+        runTask(m_cubit->decrypt());
+        EXPECT_EQ(v3().error, s.error);
+        EXPECT_EQ(v3().message, s.message);
+        EXPECT_EQ(v3().decryptedData, s.data);
+        EXPECT_FALSE(v3().loading);
+    }
+    m_cubit->setPassword("01.01.19");
+    EXPECT_EQ(v3().message, WorkflowCubit::wrongPasswordMessage) << "the message stays while typing";
+}
+
+TEST_F(WorkflowCubitTest, DecryptingAVanishedContainerChangesNothing) {
+    storeKeyPair();
+    const QString path = passwordContainer();
+    runTask(m_cubit->setFilePath(path));
+    m_cubit->setPassword(QString::fromUtf8(test::birthDate.data(), 10));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(publishedBy([&] { return m_cubit->decrypt(); }).empty());
+}
+
+TEST_F(WorkflowCubitTest, OperationsOutsideTheirStateDoNothing) {
+    m_cubit->setPassword("x");
+    m_cubit->setOverrideDefault(true);
+    EXPECT_TRUE(publishedBy([&] { return m_cubit->decrypt(); }).empty());
+    EXPECT_TRUE(publishedBy([&] { return m_cubit->saveFile(); }).empty());
+    EXPECT_TRUE(m_dialogs->requests().isEmpty());
+    EXPECT_EQ(m_cubit->state(), WorkflowState(Workflow{}));
+}
+
+TEST_F(WorkflowCubitTest, SavingWritesTheSpreadsheetWhereChosenAndMovesTheDefaultOnlyWhenTicked) {
+    storeKeyPair();
+    QTemporaryDir defaultFolder;
+    QTemporaryDir target;
+    const auto in = [&](const QString& name) { return QDir(target.path()).filePath(name); };
+    const struct {
+        const char* name;
+        std::optional<QString> storedDefault;
+        bool tick;
+        QString typed;
+        QString expectedFolder; // where the dialog opens
+        QString written;
+        QString defaultAfter;
+    } cases[] = {
+        {"no default: the container's folder", std::nullopt, false, in("export"), filesFolder(),
+         in("export.xlsx"), "<none>"},
+        {"empty default: the container's folder", QString(), false, in("a.xlsx"), filesFolder(), in("a.xlsx"),
+         ""},
+        {"a default: opens there", defaultFolder.path(), false, in("b.xlsx"), defaultFolder.path(),
+         in("b.xlsx"), defaultFolder.path()},
+        {"upper-case ending gets its own", std::nullopt, false, in("export.XLSX"), filesFolder(),
+         in("export.XLSX.xlsx"), "<none>"},
+        {"ticked: the folder becomes the default", defaultFolder.path(), true, in("c.xlsx"),
+         defaultFolder.path(), in("c.xlsx"), target.path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(m_settings->save(Settings{c.storedDefault}));
+        runTask(m_cubit->setFilePath(publicKeyContainer()));
+        m_cubit->setOverrideDefault(c.tick);
+        m_dialogs->answerNext(c.typed);
+        const auto published = publishedBy([&] { return m_cubit->saveFile(); });
+
+        const SaveFileRequest request = m_dialogs->saveRequests().back();
+        EXPECT_EQ(request.title, "Speicherort auswählen");
+        EXPECT_EQ(request.proposedName, "Bericht.xlsx");
+        EXPECT_EQ(request.initialFolder, c.expectedFolder);
+        ASSERT_EQ(request.filters.size(), 1);
+        EXPECT_EQ(request.filters.front().nameFilter(), "All Files (*.*)");
+        EXPECT_TRUE(request.confirmOverwrite);
+
+        QFile written(c.written);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), spreadsheet);
+        EXPECT_EQ(storedDefaultFolder(), c.defaultAfter);
+        ASSERT_EQ(published.size(), 1u);
+        EXPECT_EQ(fieldsOf(published.front()).message, WorkflowCubit::savedMessage);
+        EXPECT_FALSE(fieldsOf(published.front()).error);
+        EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(published.front()));
+    }
+}
+
+TEST_F(WorkflowCubitTest, SavingAgainReplacesTheFileAndPublishesNothingNew) {
+    storeKeyPair();
+    runTask(m_cubit->setFilePath(publicKeyContainer()));
+    const QString target = QDir(filesFolder()).filePath("Bericht.xlsx");
+    ASSERT_NO_THROW(put("Bericht.xlsx", Bytes{'a', 'l', 't'}));
+    m_dialogs->answerNext(target);
+    m_dialogs->answerNext(target);
+    EXPECT_EQ(publishedBy([&] { return m_cubit->saveFile(); }).size(), 1u);
+    EXPECT_TRUE(publishedBy([&] { return m_cubit->saveFile(); }).empty());
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), spreadsheet);
+}
+
+TEST_F(WorkflowCubitTest, ACancelledSaveDialogChangesNothing) {
+    storeKeyPair();
+    runTask(m_cubit->setFilePath(publicKeyContainer()));
+    m_cubit->setOverrideDefault(true);
+    m_dialogs->cancelNext();
+    EXPECT_TRUE(publishedBy([&] { return m_cubit->saveFile(); }).empty());
+    EXPECT_EQ(storedDefaultFolder(), "<none>");
+}
+
+TEST_F(WorkflowCubitTest, AFailedWriteSaysSoWritesNothingAndKeepsTheDefault) {
+    storeKeyPair();
+    QTemporaryDir readOnly;
+    ASSERT_TRUE(QFile::setPermissions(readOnly.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QDir(filesFolder()).mkdir("Ordner.xlsx"));
+    const struct {
+        const char* name;
+        QString target;
+        bool needsNonRoot; // root writes into any folder
+    } cases[] = {
+        {"folder without write permission", QDir(readOnly.path()).filePath("export.xlsx"), true},
+        {"folder that is gone", QDir(filesFolder()).filePath("weg/export.xlsx"), false},
+        {"a folder under that name", QDir(filesFolder()).filePath("Ordner.xlsx"), false},
+        {"a folder nobody may write, root included", "/proc/export.xlsx", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0) {
+            continue;
+        }
+        runTask(m_settings->save(Settings{"/vorher"}));
+        runTask(m_cubit->setFilePath(publicKeyContainer()));
+        m_cubit->setOverrideDefault(true);
+        m_dialogs->answerNext(c.target);
+        const auto published = publishedBy([&] { return m_cubit->saveFile(); });
+        ASSERT_EQ(published.size(), 1u);
+        EXPECT_TRUE(fieldsOf(published.front()).error);
+        EXPECT_EQ(fieldsOf(published.front()).message, WorkflowCubit::saveFailedMessage);
+        EXPECT_FALSE(QFileInfo(c.target).isFile());
+        EXPECT_FALSE(QFileInfo::exists(c.target + ".xlsx"));
+        EXPECT_EQ(storedDefaultFolder(), "/vorher");
+    }
+    EXPECT_TRUE(QDir(readOnly.path()).isEmpty());
+}
+
+TEST_F(WorkflowCubitTest, OutputNamesAndFoldersFollowWindowsPaths) {
+    const struct {
+        QString path;
+        QString name;
+        QString folder;
+    } cases[] = {
+        {"C:\\Daten\\Bericht.nocta", "Bericht", "C:\\Daten"},
+        {"C:\\Daten\\a.nocta.nocta", "a", "C:\\Daten"},
+        {"C:\\x.noctaBericht.nocta", "xBericht", "C:\\"},
+        {"/home/arzt/Praxis/Müller.nocta", "Müller", "/home/arzt/Praxis"},
+        {"C:/gemischt\\pfad/Datei.nocta", "Datei", "C:/gemischt\\pfad"},
+        {"/Bericht.nocta", "Bericht", "/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorkflowCubit::_outputFileName(c.path), c.name) << c.path.toStdString();
+        EXPECT_EQ(WorkflowCubit::folderOf(c.path), c.folder) << c.path.toStdString();
+    }
+}
+
+TEST_F(WorkflowCubitTest, DecodingRunsOffTheUiThreadAndAClosedHolderPublishesNothing) {
+    storeKeyPair();
+    // Large enough that decoding takes many event-loop turns.
+    const QString path = publicKeyContainer("Gross.nocta", spreadsheet.repeated(200));
+    int turns = 0;
+    int turnsWhileLoading = -1;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    m_cubit->listen([&](const WorkflowState& s) {
+        if (fieldsOf(s).loading) {
+            turns = 0;
+        } else {
+            turnsWhileLoading = turns;
+        }
+    });
+    runTask(m_cubit->setFilePath(path));
+    EXPECT_GT(turnsWhileLoading, 0) << "the event loop did not run while the container was decoded";
+    EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->state()));
+
+    auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_dialogs);
+    auto opening = cubit->setFilePath(path);
+    cubit->close();
+    runTask(std::move(opening));
+    EXPECT_EQ(cubit->state(), WorkflowState(plain(true)));
+}
+
+} // namespace
+} // namespace dormelo

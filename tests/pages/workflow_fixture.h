@@ -1,0 +1,92 @@
+// What the workflow tests share: a fresh per-user store (temp preferences, in-memory secrets) as the
+// LocalStorage instance, the shared settings, scripted file dialogs, and containers written into a
+// temp folder by the exporting app's side of the format.
+#pragma once
+
+#include "container/writer/nocta_writer.h"
+#include "data_providers/local_storage.h"
+#include "platform/in_memory_secret_store.h"
+#include "platform/scripted_file_dialogs.h"
+#include "repositories/key_management_repository.h"
+#include "repositories/settings_repository.h"
+#include "support/run_task.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace dormelo::test {
+
+// A birth date of exactly 10 bytes: with the build's suffix it makes the 32-byte key.
+inline constexpr std::string_view birthDate = "01.01.1990";
+
+inline const QByteArray spreadsheet = QByteArray("PK\x03\x04 Schlaftagebuch ", 22).repeated(40);
+
+inline Bytes toBytes(const QByteArray& bytes) {
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+class WorkflowFixture {
+public:
+    // Generated once: even a small key takes a moment.
+    static const RsaKeyPair& keyPair() {
+        static const RsaKeyPair pair = generateTestKeyPair(1024);
+        return pair;
+    }
+    static const RsaKeyPair& otherKeyPair() {
+        static const RsaKeyPair pair = generateTestKeyPair(1024);
+        return pair;
+    }
+
+    void storeKeyPair() {
+        KeyManagementRepository keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
+        if (!runTask(keys.saveKeys(keyPair().privateKey, keyPair().publicKey))) {
+            throw std::runtime_error("key pair not stored");
+        }
+    }
+
+    void removeKeyPair() {
+        KeyManagementRepository keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
+        if (!runTask(keys.deleteKeys())) {
+            throw std::runtime_error("key pair not removed");
+        }
+    }
+
+    // Writes bytes to a file in the containers' folder and returns its path.
+    QString put(const QString& name, const Bytes& bytes) const {
+        const QString path = QDir(m_files.path()).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size())) {
+            throw std::runtime_error("fixture not written");
+        }
+        return path;
+    }
+    QString publicKeyContainer(const QString& name = "Bericht.nocta",
+                               const QByteArray& payload = spreadsheet) const {
+        return put(name, writePublicKeyContainer(toBytes(payload), keyPair().publicKey));
+    }
+    QString passwordContainer(const QString& name = "Passwort.nocta") const {
+        return put(name, writePasswordContainer(toBytes(spreadsheet), birthDate));
+    }
+
+    [[nodiscard]] QString filesFolder() const { return m_files.path(); }
+
+    QTemporaryDir m_preferences;
+    QTemporaryDir m_files;
+    // Installed before anything below takes LocalStorage::instance().
+    bool m_storageInstalled = [this] {
+        LocalStorage::setInstanceForTesting(
+            std::make_unique<LocalStorage>(std::make_shared<PreferencesStore>(m_preferences.path()),
+                                           std::make_shared<InMemorySecretStore>()));
+        return true;
+    }();
+    std::shared_ptr<SettingsRepository> m_settings =
+        std::make_shared<SettingsRepository>(LocalStorage::instance());
+    std::shared_ptr<ScriptedFileDialogs> m_dialogs = std::make_shared<ScriptedFileDialogs>();
+};
+
+} // namespace dormelo::test

@@ -1,0 +1,325 @@
+#include "pages/decrypt_workflow/state/workflow_view_model.h"
+#include "pages/main_window/state/main_app_view_model.h"
+#include "support/account_fixture.h"
+#include "support/qml_harness.h"
+#include "support/wait.h"
+#include "workflow_fixture.h"
+
+#include <QAccessible>
+#include <QColor>
+#include <gtest/gtest.h>
+
+namespace dormelo {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+const QColor accentRed("#FF5252");
+
+// What one situation shows: texts by objectName, items that must be absent, the status line.
+struct Seen {
+    std::map<QString, QString> texts = {};
+    std::vector<QString> absent = {};
+    bool chooseEnabled = true;
+    bool busy = false;
+    QString message = {};
+    bool red = false;
+};
+
+class WorkflowViewTest : public ::testing::TestWithParam<bool>, public test::WorkflowFixture {
+protected:
+    bool dark() const { return GetParam(); }
+
+    // Shows the page with a holder of our own (scripted dialogs) or, with a start-up path, the
+    // page's own holder.
+    void show(const QString& startPath = {}) {
+        m_harness = std::make_unique<test::QmlHarness>(*m_registry, dark());
+        m_mainApp.bindCubit(std::make_shared<MainAppCubit>(m_account.clientRepository));
+        QQuickItem* page =
+            m_harness->load("qrc:/dormelo/decrypt_workflow/DecryptWorkFlowPage.qml",
+                            {{"filePath", startPath}, {"mainApp", QVariant::fromValue(&m_mainApp)}});
+        ASSERT_NE(page, nullptr);
+        m_viewModel = page->property("workflow").value<WorkflowViewModel*>();
+        ASSERT_NE(m_viewModel, nullptr);
+        if (startPath.isEmpty()) {
+            m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_dialogs);
+            m_viewModel->bindCubit(m_cubit);
+        } else {
+            m_cubit = m_viewModel->cubit();
+        }
+    }
+    test::QmlHarness& h() { return *m_harness; }
+    void waitIdle() {
+        ASSERT_TRUE(waitUntil([this] { return !fieldsOf(m_cubit->state()).loading; }));
+        QTest::qWait(20);
+    }
+    void typeAndDecrypt(const QString& birthDate) {
+        QQuickItem* field = h().item("birthDateField");
+        ASSERT_NE(field, nullptr);
+        field->setProperty("text", QString());
+        h().typeText("birthDateField", birthDate);
+        const auto before = m_cubit->state();
+        h().click("decryptButton");
+        ASSERT_TRUE(waitUntil([&] { return m_cubit->state() != before; }));
+        QTest::qWait(20);
+    }
+
+    void expectSeen(const Seen& seen) {
+        EXPECT_EQ(h().text("selectFileTitle"), "Bitte wählen Sie eine .nocta Datei:");
+        ASSERT_NE(h().item("chooseFileButton"), nullptr);
+        EXPECT_EQ(h().text("chooseFileButton"), "Datei wählen");
+        EXPECT_EQ(h().item("chooseFileButton")->isEnabled(), seen.chooseEnabled);
+        for (const auto& [name, text] : seen.texts) {
+            EXPECT_EQ(h().text(name), text) << name.toStdString();
+        }
+        for (const QString& name : seen.absent) {
+            EXPECT_FALSE(h().isShown(name)) << name.toStdString() << " is shown";
+        }
+        EXPECT_EQ(h().isShown("busyIndicator"), seen.busy);
+        if (seen.busy) {
+            EXPECT_EQ(h().text("busyLabel"), "Bitte Datei auswählen");
+        }
+        if (seen.message.isEmpty()) {
+            EXPECT_FALSE(h().isShown("messageLabel"));
+        } else {
+            EXPECT_EQ(h().text("messageLabel"), seen.message);
+            const QColor colour = h().item("messageLabel")->property("color").value<QColor>();
+            EXPECT_EQ(colour == accentRed, seen.red) << colour.name().toStdString();
+            EXPECT_EQ(h().item("messageLabel")->property("font").value<QFont>().weight(), QFont::Bold);
+        }
+    }
+
+    test::AccountFixture m_account;
+    std::unique_ptr<RepositoryRegistry> m_registry = m_account.registry();
+    MainAppViewModel m_mainApp;
+    std::unique_ptr<test::QmlHarness> m_harness;
+    WorkflowViewModel* m_viewModel = nullptr;
+    std::shared_ptr<WorkflowCubit> m_cubit;
+};
+
+const std::vector<QString> passwordEntry{"passwordTitle", "birthDateField", "decryptButton"};
+const std::vector<QString> saveControls{"saveTitle", "saveButton", "overrideDefaultCheckBox"};
+
+std::vector<QString> both(std::vector<QString> a, const std::vector<QString>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_P(WorkflowViewTest, EachSituationShowsWhatThePhysicianSees) {
+    const QString noFile = "Keine Datei gewählt";
+    const QString passwordTitle = "Bitte geben Sie das Geburtsdatum des Partienten ein:";
+    const QString right = QString::fromUtf8(test::birthDate.data(), 10);
+    const auto passwordTexts = [&](const QString& path) {
+        return std::map<QString, QString>{{"filePathLabel", path},
+                                          {"passwordTitle", passwordTitle},
+                                          {"birthDateLabel", "Geburtsdatum:"},
+                                          {"decryptButton", "Entschlüsseln"}};
+    };
+    const std::map<QString, QString> saveTexts{{"saveTitle", "Speichern Sie die Datei:"},
+                                               {"saveButton", "Speichern"},
+                                               {"overrideDefaultLabel", "Standartspeicherort überschreiben"}};
+    const auto with = [](std::map<QString, QString> a, const std::map<QString, QString>& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* name;
+        std::function<QString()> reach; // brings the page into the situation; returns the file shown
+        std::function<Seen(const QString&)> seen;
+    } rows[] = {
+        {"nothing-chosen", [] { return QString(); },
+         [&](const QString&) {
+             return Seen{.texts = {{"filePathLabel", noFile}}, .absent = both(passwordEntry, saveControls)};
+         }},
+        {"file-dialog-open",
+         [&] {
+             m_dialogs->holdNext();
+             h().click("chooseFileButton");
+             EXPECT_TRUE(waitUntil([&] { return m_dialogs->isHolding(); }));
+             return QString();
+         },
+         [&](const QString&) {
+             return Seen{.texts = {{"filePathLabel", noFile}},
+                         .absent = both(passwordEntry, saveControls),
+                         .chooseEnabled = false,
+                         .busy = true};
+         }},
+        {"no-private-key",
+         [&] {
+             runTask(m_cubit->setFilePath(publicKeyContainer()));
+             return QString();
+         },
+         [&](const QString&) {
+             return Seen{.texts = {{"filePathLabel", noFile}},
+                         .absent = both(passwordEntry, saveControls),
+                         .message = "Privater Schlüssel nicht vorhanden.",
+                         .red = true};
+         }},
+        {"cannot-be-opened",
+         [&] {
+             storeKeyPair();
+             runTask(m_cubit->setFilePath(put("Kaputt.nocta", Bytes(64, 7))));
+             return QString();
+         },
+         [&](const QString&) {
+             return Seen{.texts = {{"filePathLabel", noFile}},
+                         .absent = both(passwordEntry, saveControls),
+                         .message = "Fehler beim Entschlüsseln.",
+                         .red = true};
+         }},
+        {"password-container-chosen",
+         [&] {
+             storeKeyPair();
+             const QString path = passwordContainer();
+             runTask(m_cubit->setFilePath(path));
+             return path;
+         },
+         [&](const QString& path) { return Seen{.texts = passwordTexts(path), .absent = saveControls}; }},
+        {"wrong-birth-date",
+         [&] {
+             storeKeyPair();
+             const QString path = passwordContainer();
+             runTask(m_cubit->setFilePath(path));
+             typeAndDecrypt("02.02.1990");
+             return path;
+         },
+         [&](const QString& path) {
+             return Seen{.texts = passwordTexts(path),
+                         .absent = saveControls,
+                         .message = "Fehler beim Entschlüsseln. Passwort falsch?",
+                         .red = true};
+         }},
+        {"password-container-decrypted",
+         [&] {
+             storeKeyPair();
+             const QString path = passwordContainer();
+             runTask(m_cubit->setFilePath(path));
+             typeAndDecrypt(right);
+             return path;
+         },
+         [&](const QString& path) { return Seen{.texts = with(passwordTexts(path), saveTexts)}; }},
+        {"public-key-container-opened",
+         [&] {
+             storeKeyPair();
+             const QString path = publicKeyContainer();
+             runTask(m_cubit->setFilePath(path));
+             return path;
+         },
+         [&](const QString& path) {
+             return Seen{.texts = with({{"filePathLabel", path}}, saveTexts), .absent = passwordEntry};
+         }},
+        {"saved",
+         [&] {
+             storeKeyPair();
+             const QString path = publicKeyContainer();
+             runTask(m_cubit->setFilePath(path));
+             m_dialogs->answerNext(QDir(filesFolder()).filePath("export"));
+             h().click("saveButton");
+             EXPECT_TRUE(waitUntil([&] { return !fieldsOf(m_cubit->state()).message.isEmpty(); }));
+             return path;
+         },
+         [&](const QString& path) {
+             return Seen{.texts = with({{"filePathLabel", path}}, saveTexts),
+                         .absent = passwordEntry,
+                         .message = "Entschlüsseln erfolgreich.",
+                         .red = false};
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        removeKeyPair();
+        show();
+        const QString path = row.reach();
+        QTest::qWait(30);
+        expectSeen(row.seen(path));
+        h().screenshot(QString("workflow-") + row.name);
+        if (m_dialogs->isHolding()) {
+            m_dialogs->release(std::nullopt);
+            waitIdle();
+        }
+    }
+}
+
+TEST_P(WorkflowViewTest, TheStartUpContainerIsOpenedAsSoonAsThePageShows) {
+    storeKeyPair();
+    const QString path = publicKeyContainer();
+    show(path);
+    ASSERT_TRUE(waitUntil([&] { return h().isShown("saveButton"); }));
+    EXPECT_EQ(h().text("filePathLabel"), path);
+    EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->state()));
+}
+
+TEST_P(WorkflowViewTest, AnEmptySpreadsheetOffersNoSaveControls) {
+    storeKeyPair();
+    show();
+    const QString path = publicKeyContainer("Leer.nocta", {});
+    runTask(m_cubit->setFilePath(path));
+    EXPECT_EQ(h().text("filePathLabel"), path);
+    EXPECT_FALSE(h().isShown("saveButton"));
+}
+
+TEST_P(WorkflowViewTest, AWrongDateAfterARightOneKeepsTheSaveControlsAboveTheRedLine) {
+    storeKeyPair();
+    show();
+    runTask(m_cubit->setFilePath(passwordContainer()));
+    typeAndDecrypt(QString::fromUtf8(test::birthDate.data(), 10));
+    typeAndDecrypt("02.02.1990");
+    ASSERT_TRUE(h().isShown("saveButton"));
+    ASSERT_TRUE(h().isShown("messageLabel"));
+    const qreal saveY = h().item("saveButton")->mapToScene({0, 0}).y();
+    const qreal messageY = h().item("messageLabel")->mapToScene({0, 0}).y();
+    EXPECT_GT(messageY, saveY);
+    EXPECT_EQ(h().item("messageLabel")->property("color").value<QColor>(), accentRed);
+}
+
+TEST_P(WorkflowViewTest, TheTickStartsClearForEveryContainerAndEnterDoesNotDecrypt) {
+    storeKeyPair();
+    show();
+    runTask(m_cubit->setFilePath(publicKeyContainer()));
+    h().click("overrideDefaultCheckBox");
+    ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->state()).overrideDefault; }));
+    EXPECT_TRUE(h().item("overrideDefaultCheckBox")->property("checked").toBool());
+
+    runTask(m_cubit->setFilePath(publicKeyContainer("Zweite.nocta")));
+    EXPECT_FALSE(h().item("overrideDefaultCheckBox")->property("checked").toBool());
+
+    runTask(m_cubit->setFilePath(passwordContainer()));
+    h().typeText("birthDateField", QString::fromUtf8(test::birthDate.data(), 10));
+    h().pressKey(Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_EQ(std::get<WorkflowNoctaV3>(m_cubit->state()).decryptedData, std::nullopt);
+    EXPECT_EQ(std::get<WorkflowNoctaV3>(m_cubit->state()).password,
+              QString::fromUtf8(test::birthDate.data(), 10));
+}
+
+TEST_P(WorkflowViewTest, EveryControlIsNamedAndReachableWithTab) {
+    storeKeyPair();
+    show();
+    runTask(m_cubit->setFilePath(passwordContainer()));
+    typeAndDecrypt(QString::fromUtf8(test::birthDate.data(), 10));
+    for (const QString name :
+         {"chooseFileButton", "birthDateField", "decryptButton", "saveButton", "overrideDefaultCheckBox"}) {
+        QQuickItem* item = h().item(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        EXPECT_TRUE(item->activeFocusOnTab()) << name.toStdString();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << name.toStdString();
+    }
+    // Tab walks from the file choice through the entry to the save controls.
+    h().item("chooseFileButton")->forceActiveFocus();
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        h().pressKey(Qt::Key_Tab);
+        visited << h().window()->activeFocusItem()->objectName();
+    }
+    EXPECT_EQ(visited,
+              (QStringList{"birthDateField", "decryptButton", "saveButton", "overrideDefaultCheckBox"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, WorkflowViewTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });
+
+} // namespace
+} // namespace dormelo
