@@ -49,10 +49,13 @@ public:
             ADD_FAILURE() << "no visible item " << objectName.toStdString();
             return false;
         }
-        scrollIntoView(found);
-        const QPointF centre = found->mapToScene(QPointF(found->width() / 2, found->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        click(found);
         return true;
+    }
+    void click(QQuickItem* target) {
+        scrollIntoView(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
     // Focuses the field and types the text key by key.
@@ -139,7 +142,26 @@ public:
         return nullptr;
     }
 
+    // Every visible item with this objectName, for screens that show several (dialogs that come and go).
+    [[nodiscard]] QList<QQuickItem*> all(const QString& objectName) const {
+        QList<QQuickItem*> found;
+        collectVisible(rootItem(), objectName, found);
+        return found;
+    }
+
 private:
+    static void collectVisible(QQuickItem* root, const QString& objectName, QList<QQuickItem*>& found) {
+        if (root == nullptr || !root->isVisible()) {
+            return;
+        }
+        if (root->objectName() == objectName) {
+            found << root;
+        }
+        for (QQuickItem* child : root->childItems()) {
+            collectVisible(child, objectName, found);
+        }
+    }
+
     [[nodiscard]] QQuickItem* rootItem() const { return m_window ? m_window->contentItem() : nullptr; }
 
     QQuickWindow* m_window;
