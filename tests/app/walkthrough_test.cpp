@@ -109,7 +109,9 @@ protected:
 
     // The picture of one step, numbered in the order the steps are taken.
     void picture(const QString& step) {
-        QTest::qWait(300); // dialogs fade in
+        // The pointer out of the way, so that no button shows its hover shade; dialogs fade in.
+        QTest::mouseMove(window->window(), QPoint(1, window->window()->height() - 1));
+        QTest::qWait(300);
         const QString name =
             QStringLiteral("walkthrough-%1-%2.png").arg(++pictures, 2, 10, QLatin1Char('0')).arg(step);
         EXPECT_TRUE(ui.screenshot(QuickDriver::screenshotFolder() + QLatin1Char('/') + name))
@@ -228,7 +230,8 @@ protected:
 
     std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
     std::shared_ptr<RecordingUrlLauncher> browser = std::make_shared<RecordingUrlLauncher>();
-    QTemporaryDir files;
+    // Where the physician keeps received containers and saves what comes out of them.
+    QTemporaryDir files{QDir::tempPath() + QStringLiteral("/Praxis-XXXXXX")};
     std::unique_ptr<MainWindow> window;
     QuickDriver ui;
     int pictures = 0;
@@ -271,7 +274,6 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ui.click(QStringLiteral("checkAgainButton"));
     ASSERT_TRUE(shows("decryptWorkFlowPage"));
     ASSERT_TRUE(shows("adImage"));
-    picture(QStringLiteral("workflow"));
 
     // Without a key pair the workflow offers one at once; the warning in the bar says the same.
     const QString recommendGenerate = QStringLiteral("Sie haben noch kein Schlüsselpaar angelegt.");
