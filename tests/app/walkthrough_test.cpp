@@ -5,6 +5,7 @@
 #include "app/theme_controller.h"
 #include "container/writer/nocta_writer.h"
 #include "data_providers/api.h"
+#include "handout/pdf_tools.h"
 #include "platform/file_dialogs.h"
 #include "platform/scripted_file_dialogs.h"
 #include "platform/secret_store.h"
@@ -85,6 +86,11 @@ QString writeSponsorImage(const QString& folder) {
 class Walkthrough : public ::testing::Test, public AccountFixture {
 protected:
     void SetUp() override {
+        // Pictures of an earlier run would mix with this run's.
+        QDir screenshots(QuickDriver::screenshotFolder());
+        for (const QString& old : screenshots.entryList({QStringLiteral("walkthrough-*.png")}, QDir::Files)) {
+            screenshots.remove(old);
+        }
         QQuickStyle::setStyle(QStringLiteral("Material"));
         FileDialogs::setInstance(dialogs);
         UrlLauncher::setInstance(browser);
@@ -358,7 +364,21 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     picture(QStringLiteral("handout-created"));
     answer(handoutCreated, "messageConfirm");
     EXPECT_EQ(dialogs->saveRequests().last().proposedName, QStringLiteral("patienten_anleitung.pdf"));
-    EXPECT_TRUE(readWhole(handout).startsWith("%PDF"));
+    ASSERT_TRUE(readWhole(handout).startsWith("%PDF"));
+    // Its QR code links a patient's app to this account.
+    const QString page =
+        QuickDriver::screenshotFolder() +
+        QStringLiteral("/walkthrough-%1-handout-page1").arg(++pictures, 2, 10, QLatin1Char('0'));
+    const test::ToolResult render =
+        test::runTool(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-l"), QStringLiteral("1"),
+                       QStringLiteral("-png"), QStringLiteral("-singlefile"), handout, page});
+    ASSERT_EQ(render.exitCode, 0) << render.err.toStdString();
+    const test::ToolResult scan = test::runTool(
+        QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), page + ".png"});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(scan.out).trimmed(),
+              QStringLiteral(R"({"id":"%1"})").arg(Api::instance().signedInId().value_or(QString())));
 
     // The restored key opens what was encrypted for the account.
     ui.pressKey(Qt::Key_Escape);
