@@ -209,6 +209,17 @@ protected:
         ASSERT_TRUE(shows("profileBox"));
     }
 
+    // A menu entry that asks for a file, the file the physician picks, and the dialog that reports
+    // the outcome, closed with "weiter".
+    void menuEntryWithFile(const char* entry, const QString& path, const QString& outcome,
+                           const QString& step) {
+        dialogs->answerNext(path);
+        ui.click(QLatin1String(entry));
+        ASSERT_NE(message(outcome, 60000), nullptr) << entry;
+        picture(step);
+        answer(outcome, "messageConfirm");
+    }
+
     // The public key the patients' app finds on the physician's account.
     RsaPublicKey accountKey() {
         const nlohmann::ordered_json record = test::runTask(Api::instance().getClient());
@@ -270,12 +281,12 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
 
     // Signing in before the address is confirmed leads to the notice.
     ui.click(QStringLiteral("toLoginButton"));
-    signIn();
+    ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_TRUE(shows("waitForValidationView"));
     picture(QStringLiteral("email-not-confirmed"));
 
     // The link in the e-mail, then "Erneut prüfen": the workflow, with the sponsor's banner.
-    confirmEmailFromOutbox();
+    ASSERT_NO_FATAL_FAILURE(confirmEmailFromOutbox());
     backend.sponsor(email, writeSponsorImage(files.path()));
     ui.click(QStringLiteral("checkAgainButton"));
     ASSERT_TRUE(shows("decryptWorkFlowPage"));
@@ -286,44 +297,42 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ASSERT_NE(message(recommendGenerate), nullptr);
     EXPECT_TRUE(ui.isShown(QStringLiteral("keyWarningButton")));
     picture(QStringLiteral("recommend-generate"));
-    answer(recommendGenerate, "messageConfirm");
+    ASSERT_NO_FATAL_FAILURE(answer(recommendGenerate, "messageConfirm"));
     const QString generated = QStringLiteral("Neue Schlüssel erfolgreich erstellt.");
     ASSERT_NE(message(generated, 300000), nullptr) << "no key pair after five minutes";
     picture(QStringLiteral("keys-generated"));
-    answer(generated, "messageConfirm");
+    ASSERT_NO_FATAL_FAILURE(answer(generated, "messageConfirm"));
     EXPECT_TRUE(waitUntil([&] { return !ui.isShown(QStringLiteral("keyWarningButton")); }));
 
     // A container the patient's app encrypted for the uploaded key.
-    openAndSavePublicKeyContainer(QStringLiteral("Schlaftagebuch Schulz"),
-                                  QStringLiteral("public-key-container"));
+    ASSERT_NO_FATAL_FAILURE(openAndSavePublicKeyContainer(QStringLiteral("Schlaftagebuch Schulz"),
+                                                          QStringLiteral("public-key-container")));
     picture(QStringLiteral("public-key-container-saved"));
 
     // A password container: the patient's birth date opens it.
-    chooseContainer(receive(QStringLiteral("Schlaftagebuch Meier.nocta"),
-                            writePasswordContainer(toBytes(diary()), birthDate.toStdString())));
+    ASSERT_NO_FATAL_FAILURE(
+        chooseContainer(receive(QStringLiteral("Schlaftagebuch Meier.nocta"),
+                                writePasswordContainer(toBytes(diary()), birthDate.toStdString()))));
     ASSERT_TRUE(shows("birthDateField"));
     EXPECT_FALSE(ui.isShown(QStringLiteral("saveButton")));
     ui.typeText(QStringLiteral("birthDateField"), birthDate);
     picture(QStringLiteral("password-container"));
     ui.click(QStringLiteral("decryptButton"));
     ASSERT_TRUE(shows("saveButton"));
-    saveAs(QStringLiteral("Schlaftagebuch Meier.xlsx"));
+    ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("Schlaftagebuch Meier.xlsx")));
     picture(QStringLiteral("password-container-saved"));
 
     // The menu shows the practice as registered; the backup of the key pair goes where the
     // physician saves it.
-    openMenu();
+    ASSERT_NO_FATAL_FAILURE(openMenu());
     EXPECT_EQ(ui.text(QStringLiteral("profileName")), practiceName);
     EXPECT_EQ(ui.text(QStringLiteral("profileAddress")), practiceAddress);
     EXPECT_EQ(ui.text(QStringLiteral("profileJobTitle")), jobTitle);
     picture(QStringLiteral("menu"));
     const QString backup = QDir(files.path()).filePath(QStringLiteral("Praxis.noctaKey"));
-    dialogs->answerNext(backup);
-    ui.click(QStringLiteral("menuExportKeys"));
-    const QString exported = QStringLiteral("Schlüssel wurden erfolgreich exportiert.");
-    ASSERT_NE(message(exported), nullptr);
-    picture(QStringLiteral("keys-exported"));
-    answer(exported, "messageConfirm");
+    ASSERT_NO_FATAL_FAILURE(menuEntryWithFile("menuExportKeys", backup,
+                                              QStringLiteral("Schlüssel wurden erfolgreich exportiert."),
+                                              QStringLiteral("keys-exported")));
     ASSERT_TRUE(QFileInfo::exists(backup));
     EXPECT_TRUE(dialogs->saveRequests().last().proposedName.endsWith(QStringLiteral(".noctaKey")));
 
@@ -343,26 +352,20 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ASSERT_TRUE(test::runTask(
         KeyManagementRepository(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom())
             .deleteKeys()));
-    signIn();
+    ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_TRUE(shows("decryptWorkFlowPage"));
-    answer(recommendGenerate, "messageCancel");
+    ASSERT_NO_FATAL_FAILURE(answer(recommendGenerate, "messageCancel"));
     EXPECT_TRUE(ui.isShown(QStringLiteral("keyWarningButton")));
-    openMenu();
-    dialogs->answerNext(backup);
-    ui.click(QStringLiteral("menuImportKeys"));
-    const QString imported = QStringLiteral("Schlüssel wurden erfolgreich importiert.");
-    ASSERT_NE(message(imported), nullptr);
-    picture(QStringLiteral("keys-imported"));
-    answer(imported, "messageConfirm");
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    ASSERT_NO_FATAL_FAILURE(menuEntryWithFile("menuImportKeys", backup,
+                                              QStringLiteral("Schlüssel wurden erfolgreich importiert."),
+                                              QStringLiteral("keys-imported")));
 
     // The handout for the patients, with the QR code of this account.
     const QString handout = QDir(files.path()).filePath(QStringLiteral("patienten_anleitung.pdf"));
-    dialogs->answerNext(handout);
-    ui.click(QStringLiteral("menuCreateHandout"));
-    const QString handoutCreated = QStringLiteral("Patientenanleitung erfolgreich erstellt.");
-    ASSERT_NE(message(handoutCreated, 60000), nullptr);
-    picture(QStringLiteral("handout-created"));
-    answer(handoutCreated, "messageConfirm");
+    ASSERT_NO_FATAL_FAILURE(menuEntryWithFile("menuCreateHandout", handout,
+                                              QStringLiteral("Patientenanleitung erfolgreich erstellt."),
+                                              QStringLiteral("handout-created")));
     EXPECT_EQ(dialogs->saveRequests().last().proposedName, QStringLiteral("patienten_anleitung.pdf"));
     ASSERT_TRUE(readWhole(handout).startsWith("%PDF"));
     // Its QR code links a patient's app to this account.
@@ -384,7 +387,8 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ui.pressKey(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !ui.isShown(QStringLiteral("profileBox")); }));
     EXPECT_FALSE(ui.isShown(QStringLiteral("keyWarningButton")));
-    openAndSavePublicKeyContainer(QStringLiteral("Schlaftagebuch Weber"), QStringLiteral("after-import"));
+    ASSERT_NO_FATAL_FAILURE(openAndSavePublicKeyContainer(QStringLiteral("Schlaftagebuch Weber"),
+                                                          QStringLiteral("after-import")));
 }
 
 } // namespace
