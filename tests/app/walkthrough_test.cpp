@@ -310,9 +310,10 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     picture(QStringLiteral("public-key-container-saved"));
 
     // A password container: the patient's birth date opens it.
-    ASSERT_NO_FATAL_FAILURE(
-        chooseContainer(receive(QStringLiteral("Schlaftagebuch Meier.nocta"),
-                                writePasswordContainer(toBytes(diary()), birthDate.toStdString()))));
+    const QString passwordContainer =
+        receive(QStringLiteral("Schlaftagebuch Meier.nocta"),
+                writePasswordContainer(toBytes(diary()), birthDate.toStdString()));
+    ASSERT_NO_FATAL_FAILURE(chooseContainer(passwordContainer));
     ASSERT_TRUE(shows("birthDateField"));
     EXPECT_FALSE(ui.isShown(QStringLiteral("saveButton")));
     ui.typeText(QStringLiteral("birthDateField"), birthDate);
@@ -356,6 +357,15 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ASSERT_TRUE(shows("decryptWorkFlowPage"));
     ASSERT_NO_FATAL_FAILURE(answer(recommendGenerate, "messageCancel"));
     EXPECT_TRUE(ui.isShown(QStringLiteral("keyWarningButton")));
+    // Without a pair not even a password container opens.
+    dialogs->answerNext(passwordContainer);
+    ui.click(QStringLiteral("chooseFileButton"));
+    ASSERT_TRUE(waitUntil([&] {
+        return ui.text(QStringLiteral("messageLabel")) ==
+               QStringLiteral("Privater Schlüssel nicht vorhanden.");
+    })) << ui.text(QStringLiteral("messageLabel")).toStdString();
+    EXPECT_EQ(ui.text(QStringLiteral("filePathLabel")), QStringLiteral("Keine Datei gewählt"));
+    picture(QStringLiteral("no-private-key"));
     ASSERT_NO_FATAL_FAILURE(openMenu());
     ASSERT_NO_FATAL_FAILURE(menuEntryWithFile("menuImportKeys", backup,
                                               QStringLiteral("Schlüssel wurden erfolgreich importiert."),
