@@ -78,10 +78,14 @@ QCoro::Task<std::optional<RsaPublicKey>> KeyManagementRepository::getPublicKey()
 }
 
 QCoro::Task<bool> KeyManagementRepository::deleteKeys() {
-    if (!co_await m_storage.remove(QString::fromLatin1(privateKeyStorageKey))) {
+    // Awaited into named values first: with a store that really suspends (the system keyring),
+    // GCC 12 resumed an already destroyed frame of the form `if (!co_await ...)` here.
+    const bool privateRemoved = co_await m_storage.remove(QString::fromLatin1(privateKeyStorageKey));
+    if (!privateRemoved) {
         co_return false;
     }
-    co_return co_await m_storage.remove(QString::fromLatin1(publicKeyStorageKey));
+    const bool publicRemoved = co_await m_storage.remove(QString::fromLatin1(publicKeyStorageKey));
+    co_return publicRemoved;
 }
 
 QCoro::Task<std::optional<QString>> KeyManagementRepository::exportKeyPair() {

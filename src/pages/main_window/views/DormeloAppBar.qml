@@ -1,23 +1,49 @@
-// The app bar. Plain form for now: the title; the menu, key warning and back arrow come with the menu.
+// The app bar of the workflow screen and of the e-mail verification notice: the title, the back
+// arrow (verification notice), the key warning and the menu button. It owns the menu's state
+// holder, which loads as soon as the bar is built.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dormelo
+import "qrc:/dormelo/main_window" as MainWindowViews
 
 ToolBar {
     id: bar
 
     property bool showMenu: true
     property bool showKeyWarning: true
-    property bool showBack: false
-    // The app-wide view-model; the menu takes it from here.
-    property MainAppViewModel mainApp: null
+    property MainAppViewModel mainApp
+    // On the verification notice; pressing it signs out, which leads to the login page.
+    property bool showBack: mainApp !== null && mainApp.screen === "waitForValidation"
+    readonly property alias menu: menuViewModel
+    // The key warning: only with the menu, and only while the key pair is missing or differs.
+    readonly property bool keyWarningShown: showMenu && showKeyWarning
+                                            && (menuViewModel.pubKeyStatus === "outOfSync"
+                                                || menuViewModel.pubKeyStatus === "doesNotExist")
     signal backClicked()
 
     objectName: "appBar"
     implicitHeight: 64
     background: Rectangle {
         color: theme.colors.surface
+    }
+
+    MenuViewModel {
+        id: menuViewModel
+        objectName: "menuViewModel"
+        mainApp: bar.mainApp
+    }
+
+    MainWindowViews.MessageDialogs {
+        menu: menuViewModel
+        active: bar.showMenu
+    }
+
+    Component {
+        id: menuComponent
+        MainWindowViews.Menu {
+            menu: menuViewModel
+        }
     }
 
     RowLayout {
@@ -29,16 +55,67 @@ ToolBar {
         ToolButton {
             objectName: "appBarBack"
             visible: bar.showBack
-            text: "\u2190"
             Accessible.name: "Zurück"
-            onClicked: bar.backClicked()
+            activeFocusOnTab: true
+            contentItem: MainWindowViews.MenuIcon {
+                kind: "back"
+                color: theme.colors.onSurface
+            }
+            onClicked: {
+                bar.backClicked()
+                menuViewModel.logout()
+            }
         }
         Label {
             objectName: "appBarTitle"
             text: "Dormelo Decoder Tool"
-            color: theme.colors.onSurface
-            font.pixelSize: 22
+            color: theme.colors.primary
+            font.pixelSize: 32
+            elide: Text.ElideRight
             Layout.fillWidth: true
         }
+        ToolButton {
+            id: keyWarning
+            objectName: "keyWarningButton"
+            visible: bar.keyWarningShown
+            readonly property string tip: "Schlüsselpaar ist nicht "
+                                          + (menuViewModel.pubKeyStatus === "outOfSync" ? "synchronisiert" : "vorhanden")
+            Accessible.name: tip
+            activeFocusOnTab: true
+            ToolTip.text: tip
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.delay: 300
+            contentItem: MainWindowViews.MenuIcon {
+                kind: "warning"
+                color: theme.dark ? theme.colors.errorContainer : theme.colors.error
+            }
+            onClicked: {
+                if (menuViewModel.pubKeyStatus === "outOfSync")
+                    menuViewModel.showOutOfSyncDialog()
+                else
+                    menuViewModel.showNoKeysDialog()
+            }
+        }
+        ToolButton {
+            objectName: "menuButton"
+            visible: bar.showMenu
+            Accessible.name: "Menü"
+            activeFocusOnTab: true
+            ToolTip.text: "Menü"
+            ToolTip.visible: hovered
+            ToolTip.delay: 300
+            contentItem: MainWindowViews.MenuIcon {
+                kind: "menu"
+                color: theme.colors.onSurface
+            }
+            onClicked: bar.openMenu()
+        }
+    }
+
+    function openMenu() {
+        const dialog = menuComponent.createObject(bar)
+        dialog.closed.connect(dialog.destroy)
+        dialog.open()
+        return dialog
     }
 }

@@ -15,6 +15,7 @@ ColumnLayout {
 
     DormeloAppBar {
         Layout.fillWidth: true
+        mainApp: view.mainApp
         showMenu: false
         showKeyWarning: false
     }

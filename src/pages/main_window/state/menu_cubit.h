@@ -1,0 +1,163 @@
+// The state holder behind the app bar, the main menu and its message dialogs: the signed-in
+// account, whether the local key pair matches the account's public key, and the menu's actions.
+#pragma once
+
+#include "core/cubit.h"
+#include "platform/file_dialogs.h"
+#include "platform/url_launcher.h"
+#include "repositories/app_info_repository.h"
+#include "repositories/client.h"
+#include "repositories/client_repository.h"
+#include "repositories/key_management_repository.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace dormelo {
+
+class MainAppCubit;
+
+enum class PubKeyStatus { unknown, inSync, outOfSync, doesNotExist };
+
+enum class MenuMessageType {
+    generateOverride,
+    recommendImport,
+    generateDone,
+    noKeys,
+    exportDone,
+    importOverride,
+    importFailed,
+    importDone,
+    importKeyMismatchOnline,
+    recommendGenerate,
+    handoutCreated,
+};
+
+struct MenuInitial {
+    bool operator==(const MenuInitial&) const = default;
+};
+
+struct MenuWorking {
+    bool operator==(const MenuWorking&) const = default;
+};
+
+// The account could not be loaded; the menu offers to try again.
+struct MenuLoadFailed {
+    bool operator==(const MenuLoadFailed&) const = default;
+};
+
+struct MenuClientLoaded {
+    Client client;
+    PubKeyStatus pubKeyStatus = PubKeyStatus::unknown;
+    QString appVersion;
+
+    // Always a plain MenuClientLoaded, also when called on a MenuMessage.
+    [[nodiscard]] MenuClientLoaded copyWith(std::optional<PubKeyStatus> pubKeyStatus = std::nullopt) const {
+        return MenuClientLoaded{client, pubKeyStatus.value_or(this->pubKeyStatus), appVersion};
+    }
+
+    bool operator==(const MenuClientLoaded&) const = default;
+};
+
+struct MenuMessage : MenuClientLoaded {
+    MenuMessageType messageType = MenuMessageType::noKeys;
+
+    MenuMessage(MenuClientLoaded loaded, MenuMessageType type)
+        : MenuClientLoaded(std::move(loaded))
+        , messageType(type) {}
+
+    // The version is not compared: a message is the same question whatever version is shown.
+    bool operator==(const MenuMessage& other) const {
+        return client == other.client && pubKeyStatus == other.pubKeyStatus &&
+               messageType == other.messageType;
+    }
+};
+
+using MenuState = std::variant<MenuInitial, MenuWorking, MenuLoadFailed, MenuClientLoaded, MenuMessage>;
+
+// The loaded part of a state (a MenuClientLoaded or a MenuMessage), or nothing.
+[[nodiscard]] std::optional<MenuClientLoaded> loadedPart(const MenuState& state);
+
+class MenuCubit : public Cubit<MenuCubit, MenuState> {
+public:
+    using Clock = std::function<QDate()>;
+
+    struct Dependencies {
+        std::shared_ptr<AppInfoRepository> appInfo;
+        // Brought back to the login page after signing out; may be empty where nobody listens.
+        std::shared_ptr<MainAppCubit> mainApp;
+        std::shared_ptr<ClientRepository> clients;
+        std::shared_ptr<KeyManagementRepository> keys;
+        std::shared_ptr<FileDialogs> dialogs;
+        std::shared_ptr<UrlLauncher> urls;
+        // Today's local date, for the name of a key backup.
+        Clock today;
+    };
+
+    static constexpr const char* importDialogTitle = "noctaKey Backup wählen";
+    static constexpr const char* exportDialogTitle = "Schlüssel exportieren";
+    static constexpr const char* handoutDialogTitle = "Patientenanleitung speichern";
+    static constexpr const char* backupExtension = "noctaKey";
+    static constexpr const char* backupDatePattern = "yyyy_MM_dd";
+    static constexpr const char* handoutFileName = "patienten_anleitung.pdf";
+    // A key backup is a few kilobytes; anything far larger is not one.
+    static constexpr qint64 maxBackupBytes = 1024 * 1024;
+
+    explicit MenuCubit(Dependencies dependencies);
+    // The menu of the running application: its own account and key repositories over the shared
+    // backend client and store, the system's dialogs and browser.
+    MenuCubit(std::shared_ptr<AppInfoRepository> appInfo, std::shared_ptr<MainAppCubit> mainApp);
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> generateKeys();
+    QCoro::Task<void> importKeys();
+    QCoro::Task<void> exportKeys();
+    QCoro::Task<void> uploadKeys();
+    QCoro::Task<void> createHandout();
+    void showNoKeysDialog();
+    void showOutOfSyncDialog();
+    void back();
+    QCoro::Task<void> requestPasswordReset();
+    QCoro::Task<void> logout();
+    QCoro::Task<void> visitTos();
+    QCoro::Task<void> visitDataprocessing();
+
+    [[nodiscard]] static QString backupFileName(const QDate& date);
+    [[nodiscard]] static QUrl termsUrl();
+    [[nodiscard]] static QUrl dataProcessingAgreementUrl();
+
+private:
+    struct KeyComparison {
+        std::optional<RsaPublicKey> localKey;
+        QString accountKey;
+        [[nodiscard]] bool matches() const;
+    };
+
+    QCoro::Task<KeyComparison> _compareKeys();
+    // Runs the operation from the loaded state current now; a failure leaves no question behind.
+    QCoro::Task<void> _fromLoadedState(QCoro::Task<void> (MenuCubit::*operation)(MenuClientLoaded));
+    QCoro::Task<void> _generateKeys(MenuClientLoaded loaded);
+    QCoro::Task<void> _importKeys(MenuClientLoaded loaded);
+    // Uploads the local public key; failures pass on.
+    QCoro::Task<void> _upload();
+    // False, and the loaded state marked out of sync, when the upload failed.
+    QCoro::Task<bool> _uploadOrMarkOutOfSync(MenuClientLoaded loaded);
+    // Ending without a message: a confirmed question or the working state goes back to the
+    // loaded state, so no state outlives the dialog that showed it.
+    void _leaveTransient(const MenuClientLoaded& loaded);
+    void _publishMessage(const MenuClientLoaded& loaded, MenuMessageType type,
+                         std::optional<PubKeyStatus> status = std::nullopt);
+    [[nodiscard]] bool _isMessage() const { return std::holds_alternative<MenuMessage>(state()); }
+    QCoro::Task<void> _visit(QUrl url);
+
+    Dependencies m_deps;
+};
+
+} // namespace dormelo

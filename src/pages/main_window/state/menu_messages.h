@@ -1,0 +1,36 @@
+// What each menu message looks like as a dialog, and what its confirm button does.
+#pragma once
+
+#include "pages/main_window/state/menu_cubit.h"
+
+#include <QString>
+#include <optional>
+
+namespace dormelo {
+
+struct MenuMessageCallback {
+    // What the confirm button starts; the cancel button always calls back().
+    enum class Action { generateKeys, importKeys, uploadKeys, back };
+
+    QString title;
+    QString text;
+    std::optional<QString> confirmLabel; // "weiter" when absent
+    bool isWarning = false;              // the confirm label in the error colour
+    bool hideCancel = false;
+    Action onConfirm = Action::back;
+
+    static constexpr const char* defaultConfirmLabel = "weiter";
+    static constexpr const char* cancelLabel = "Abbrechen";
+
+    [[nodiscard]] QString confirmText() const {
+        return confirmLabel.value_or(QString::fromUtf8(defaultConfirmLabel));
+    }
+};
+
+[[nodiscard]] MenuMessageCallback _selectMessage(MenuMessageType messageType);
+
+// The name of a value as the views see it, e.g. "importKeyMismatchOnline", "outOfSync".
+[[nodiscard]] QString nameOf(MenuMessageType messageType);
+[[nodiscard]] QString nameOf(PubKeyStatus status);
+
+} // namespace dormelo

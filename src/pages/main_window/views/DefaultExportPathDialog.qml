@@ -1,0 +1,79 @@
+// The default export folder: shows it and picks a new one, which is stored at once. Every opening
+// gets a fresh state holder.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dormelo
+import "qrc:/dormelo/components"
+
+Dialog {
+    id: dialog
+
+    readonly property DefaultExportPathViewModel viewModel: DefaultExportPathViewModel {
+        objectName: "defaultExportPathViewModel"
+    }
+
+    objectName: "defaultExportPathDialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    Overlay.modal: Scrim {}
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+    padding: 15
+
+    background: Rectangle {
+        radius: 28
+        color: theme.colors.surfaceContainerHigh
+    }
+
+    // _DefaultExportPathDialogView
+    contentItem: ScrollView {
+        implicitWidth: column.implicitWidth
+        implicitHeight: column.implicitHeight
+        clip: true
+
+        ColumnLayout {
+            id: column
+            spacing: 0
+
+            Label {
+                objectName: "defaultExportPathTitle"
+                Layout.alignment: Qt.AlignHCenter
+                text: "Standardspeicherort"
+                color: theme.colors.onSurface
+                font.pixelSize: 28
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Item { Layout.preferredHeight: 10 }
+            BusyIndicator {
+                objectName: "defaultExportPathSpinner"
+                Layout.alignment: Qt.AlignHCenter
+                visible: dialog.viewModel.loading
+                running: visible
+                Accessible.name: "Einstellungen werden geladen"
+            }
+            Label {
+                objectName: "defaultExportPathText"
+                Layout.alignment: Qt.AlignHCenter
+                visible: !dialog.viewModel.loading
+                text: dialog.viewModel.path !== "" ? dialog.viewModel.path : "Kein Standardspeicherort festgelegt"
+                textFormat: Text.PlainText
+                color: theme.colors.onSurfaceVariant
+                font.pixelSize: 14
+                Accessible.name: text
+            }
+            Item { Layout.preferredHeight: 10 }
+            FilledButton {
+                id: select
+                objectName: "defaultExportPathSelect"
+                Layout.alignment: Qt.AlignHCenter
+                text: "Speicherort festlegen"
+                onClicked: dialog.viewModel.selectDefaultPath()
+            }
+        }
+    }
+
+    onOpened: select.forceActiveFocus()
+}

@@ -1,0 +1,703 @@
+// The menu's state holder against the local backend, a real key pair store (in-memory secrets, the
+// real keyring where it matters) and scripted file dialogs and browser.
+#include "container/writer/nocta_writer.h"
+#include "data_providers/package_info_provider.h"
+#include "handout/pdf_tools.h"
+#include "pages/main_window/state/main_app_cubit.h"
+#include "pages/main_window/state/menu_cubit.h"
+#include "pages/main_window/state/menu_messages.h"
+#include "platform/in_memory_secret_store.h"
+#include "platform/scripted_file_dialogs.h"
+#include "platform/secret_store.h"
+#include "platform/url_launcher.h"
+#include "repositories/client_errors.h"
+#include "support/local_backend.h"
+#include "support/run_task.h"
+#include "support/wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
+
+namespace dormelo {
+namespace {
+
+using test::LocalBackend;
+using test::runTask;
+using Type = MenuMessageType;
+using Status = PubKeyStatus;
+
+const QString email = QStringLiteral("praxis@example.org");
+const QString password = QStringLiteral("schlafgut123");
+
+// A small but consistent pair (p = 61, q = 53): another key than any generated one.
+const RsaPublicKey smallPublic{{0x0C, 0xA1}, {17}};
+const RsaPrivateKey smallPrivate{{0x0C, 0xA1}, {0x0A, 0xC1}, {61}, {53}};
+
+QString backupOf(const QString& privateRecord, const QString& publicRecord) {
+    return QString::fromStdString(nlohmann::ordered_json{
+        {"private_key", privateRecord.toStdString()},
+        {"public_key",
+         publicRecord.toStdString()}}.dump());
+}
+
+// What the account holds before the test, relative to the shared pair.
+enum class AccountKey { none, shared, other };
+
+class MenuCubitTest : public ::testing::Test {
+public:
+    // A pair for the tests that need one but not a fresh 4096-bit one: the menu only compares,
+    // stores and uploads its records.
+    static const RsaKeyPair& sharedPair() {
+        static const RsaKeyPair pair = generateTestKeyPair(2048);
+        return pair;
+    }
+    static QString sharedPublicRecord() { return KeyManagementRepository::encode(sharedPair().publicKey); }
+    static QString sharedBackup() {
+        return backupOf(KeyManagementRepository::encode(sharedPair().privateKey), sharedPublicRecord());
+    }
+
+protected:
+    MenuCubitTest() {
+        cubit->listen([this](const MenuState& state) { published.push_back(state); });
+    }
+
+    std::shared_ptr<MenuCubit> makeCubit() {
+        return std::make_shared<MenuCubit>(MenuCubit::Dependencies{appInfo, mainApp, clients, keys, dialogs,
+                                                                   urls, [] { return QDate(2025, 3, 7); }});
+    }
+
+    static QString accountKeyText(AccountKey key) {
+        switch (key) {
+        case AccountKey::none:
+            return {};
+        case AccountKey::shared:
+            return sharedPublicRecord();
+        case AccountKey::other:
+            return KeyManagementRepository::encode(smallPublic);
+        }
+        return {};
+    }
+
+    // Signs in to an account with the given key, stores the shared pair when asked, loads the menu
+    // and starts from the plain loaded state the bar shows once a dialog is gone.
+    void signInAndLoad(AccountKey accountKey, bool localPair) {
+        backend.createUser(email, password, true, accountKeyText(accountKey));
+        ASSERT_TRUE(runTask(clients->login(email, password)));
+        if (localPair) {
+            ASSERT_TRUE(runTask(keys->saveKeys(sharedPair().privateKey, sharedPair().publicKey)));
+        }
+        runTask(cubit->load());
+        ASSERT_FALSE(published.empty());
+        client = std::get<MenuClientLoaded>(published.front()).client;
+        cubit->back();
+        published.clear();
+    }
+
+    [[nodiscard]] MenuState loaded(Status status) const { return MenuClientLoaded{client, status, "1.2.3"}; }
+    [[nodiscard]] MenuState message(Type type, Status status) const {
+        return MenuMessage(MenuClientLoaded{client, status, "1.2.3"}, type);
+    }
+    [[nodiscard]] Status statusNow() const { return loadedPart(cubit->state()).value().pubKeyStatus; }
+
+    // The key the server holds for the account.
+    QString serverKey() {
+        return QString::fromStdString(runTask(api.getClient()).at("publicKey").get<std::string>());
+    }
+    std::optional<QString> stored(const char* key) { return runTask(storage.get(QString::fromLatin1(key))); }
+
+    QString writeBackupFile(const QByteArray& bytes) {
+        const QString path = dir.filePath(QStringLiteral("backup.noctaKey"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    LocalBackend backend;
+    Api api{backend.baseUrl()};
+    QTemporaryDir dir;
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()), secrets};
+    std::shared_ptr<ClientRepository> clients = std::make_shared<ClientRepository>(api, storage);
+    std::shared_ptr<KeyManagementRepository> keys =
+        std::make_shared<KeyManagementRepository>(storage, KeyManagementRepository::_getSecureRandom());
+    PackageInfoProvider packageInfo{QStringLiteral("1.2.3+45")};
+    std::shared_ptr<AppInfoRepository> appInfo = std::make_shared<AppInfoRepository>(packageInfo);
+    std::shared_ptr<MainAppCubit> mainApp = std::make_shared<MainAppCubit>(clients);
+    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+    std::shared_ptr<RecordingUrlLauncher> urls = std::make_shared<RecordingUrlLauncher>();
+    std::shared_ptr<MenuCubit> cubit = makeCubit();
+    std::vector<MenuState> published;
+    Client client;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Loading: the key status from the local and the account's key.
+
+struct LoadCase {
+    const char* name;
+    bool localPair;
+    AccountKey accountKey;
+    std::optional<Type> message; // published after MenuClientLoaded(unknown)
+    Status status;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MenuLoad : public MenuCubitTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(MenuLoad, WorksOutTheKeyStatus) {
+    const LoadCase& c = GetParam();
+    backend.createUser(email, password, true, accountKeyText(c.accountKey));
+    ASSERT_TRUE(runTask(clients->login(email, password)));
+    if (c.localPair) {
+        ASSERT_TRUE(runTask(keys->saveKeys(sharedPair().privateKey, sharedPair().publicKey)));
+    }
+    runTask(cubit->load());
+
+    ASSERT_FALSE(published.empty());
+    client = std::get<MenuClientLoaded>(published.front()).client;
+    EXPECT_EQ(client.email, email);
+    std::vector<MenuState> expected{loaded(Status::unknown)};
+    if (c.message) {
+        expected.push_back(message(*c.message, c.status));
+    }
+    EXPECT_EQ(published, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenuLoad,
+                         ::testing::Values(LoadCase{"NoPairNoAccountKey", false, AccountKey::none,
+                                                    Type::recommendGenerate, Status::doesNotExist},
+                                           LoadCase{"PairButNoAccountKey", true, AccountKey::none,
+                                                    Type::recommendGenerate, Status::doesNotExist},
+                                           LoadCase{"AccountKeyButNoPair", false, AccountKey::shared,
+                                                    Type::recommendGenerate, Status::doesNotExist},
+                                           LoadCase{"PairDiffersFromAccount", true, AccountKey::other,
+                                                    Type::importKeyMismatchOnline, Status::outOfSync},
+                                           LoadCase{"PairMatchesAccount", true, AccountKey::shared,
+                                                    std::nullopt, Status::unknown}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuCubitTest, LoadWithoutAccountStaysInitialAndAFailedLoadOffersARetry) {
+    runTask(cubit->load());
+    EXPECT_TRUE(published.empty());
+    EXPECT_EQ(cubit->state(), MenuState(MenuInitial{}));
+
+    backend.createUser(email, password, true);
+    ASSERT_TRUE(runTask(clients->login(email, password)));
+    backend.stop();
+    runTask(cubit->load());
+    EXPECT_EQ(published, std::vector<MenuState>{MenuLoadFailed{}});
+    runTask(cubit->load());
+    EXPECT_EQ(published, (std::vector<MenuState>{MenuLoadFailed{}, MenuInitial{}, MenuLoadFailed{}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generation: when it asks, and what confirming does.
+
+struct GenerateCase {
+    const char* name;
+    bool localPair;
+    AccountKey accountKey;
+    std::optional<Type> question; // nothing: goes ahead at once
+};
+
+void PrintTo(const GenerateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MenuGenerate : public MenuCubitTest, public ::testing::WithParamInterface<GenerateCase> {};
+
+TEST_P(MenuGenerate, AsksWhereAKeyWouldBeLostAndConfirmingGeneratesSavesAndUploads) {
+    const GenerateCase& c = GetParam();
+    signInAndLoad(c.accountKey, c.localPair);
+    const MenuState before = cubit->state();
+
+    std::vector<MenuState> expected;
+    if (c.question) {
+        runTask(cubit->generateKeys());
+        const MenuState question = MenuMessage(std::get<MenuClientLoaded>(before), *c.question);
+        ASSERT_EQ(published, std::vector<MenuState>{question});
+        expected.push_back(question);
+    }
+
+    // The spinner turns while the pair is generated: the event loop runs before the pair is stored.
+    const QString privateBefore = secrets->entries().value("private_key");
+    int ticksWhileGenerating = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (std::holds_alternative<MenuWorking>(cubit->state()) &&
+            secrets->entries().value("private_key") == privateBefore) {
+            ++ticksWhileGenerating;
+        }
+    });
+    ticker.start(5);
+    runTask(cubit->generateKeys());
+    ticker.stop();
+
+    expected.push_back(MenuWorking{});
+    expected.push_back(message(Type::generateDone, Status::inSync));
+    EXPECT_EQ(published, expected);
+    EXPECT_GT(ticksWhileGenerating, 0);
+
+    const std::optional<QString> newPublic = stored("public_key");
+    ASSERT_TRUE(newPublic);
+    EXPECT_NE(*newPublic, sharedPublicRecord());
+    EXPECT_EQ(serverKey(), *newPublic);
+    EXPECT_TRUE(runTask(keys->getPrivateKey()).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuGenerate,
+    ::testing::Values(GenerateCase{"PairMatchesAccount", true, AccountKey::shared, Type::generateOverride},
+                      GenerateCase{"AccountKeyButNoPair", false, AccountKey::shared, Type::recommendImport},
+                      GenerateCase{"PairButNoAccountKey", true, AccountKey::none, std::nullopt},
+                      GenerateCase{"PairDiffersFromAccount", true, AccountKey::other, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A pair whose private half was not stored is neither uploaded nor reported as done.
+TEST_F(MenuCubitTest, GeneratedPairThatCannotBeStoredIsNotUploaded) {
+    signInAndLoad(AccountKey::none, false);
+    cubit->showNoKeysDialog(); // confirmed from the question, as the dialog does
+    published.clear();
+    secrets->setWritesFail(true);
+    runTask(cubit->generateKeys());
+
+    EXPECT_EQ(published, (std::vector<MenuState>{MenuWorking{}, loaded(Status::doesNotExist)}));
+    EXPECT_EQ(serverKey(), "");
+    test::waitUntil([&] { return !stored("public_key"); });
+    EXPECT_EQ(stored("public_key"), std::nullopt);
+}
+
+// With the server gone after the pair is stored, the pair stays and the warning offers the upload.
+TEST_F(MenuCubitTest, UploadFailingAfterGenerationLeavesThePairAndOffersTheUpload) {
+    signInAndLoad(AccountKey::none, false);
+    backend.stop();
+    runTask(cubit->generateKeys());
+
+    EXPECT_EQ(published, (std::vector<MenuState>{MenuWorking{}, loaded(Status::outOfSync)}));
+    EXPECT_TRUE(runTask(keys->getPrivateKey()).has_value());
+    EXPECT_TRUE(runTask(keys->getPublicKey()).has_value());
+
+    cubit->showOutOfSyncDialog();
+    EXPECT_EQ(cubit->state(), message(Type::importKeyMismatchOnline, Status::outOfSync));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import of backup files of every kind.
+
+struct ImportCase {
+    const char* name;
+    std::function<QByteArray()> content;
+    AccountKey accountKey;
+    std::optional<Type> message; // nothing: the state does not change
+    Status status;               // of the message
+    bool stored;                 // the backup's pair is stored afterwards
+    bool uploaded;               // the server holds the backup's public key afterwards
+};
+
+void PrintTo(const ImportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MenuImport : public MenuCubitTest, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(MenuImport, ShowsTheOutcomeAndStoresOnlyAWholePair) {
+    const ImportCase& c = GetParam();
+    signInAndLoad(c.accountKey, false);
+    const MenuState before = cubit->state();
+    dialogs->answerNext(writeBackupFile(c.content()));
+    runTask(cubit->importKeys());
+
+    ASSERT_EQ(dialogs->openRequests().size(), 1);
+    EXPECT_EQ(dialogs->openRequests()[0].title, "noctaKey Backup wählen");
+    EXPECT_EQ(dialogs->openRequests()[0].filters, (QList<FileFilter>{{"noctaKey", {"*.noctaKey"}}}));
+    EXPECT_FALSE(dialogs->openRequests()[0].modal);
+
+    if (!c.message) {
+        EXPECT_TRUE(published.empty());
+        EXPECT_EQ(cubit->state(), before);
+    } else {
+        EXPECT_EQ(cubit->state(), message(*c.message, c.status));
+    }
+    EXPECT_EQ(stored("public_key"), c.stored ? std::optional(sharedPublicRecord()) : std::nullopt);
+    EXPECT_EQ(stored("private_key").has_value(), c.stored);
+    EXPECT_EQ(serverKey(), c.uploaded ? sharedPublicRecord() : accountKeyText(c.accountKey));
+}
+
+QByteArray utf8(const QString& text) {
+    return text.toUtf8();
+}
+QByteArray sharedBackupBytes() {
+    return utf8(MenuCubitTest::sharedBackup());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuImport,
+    ::testing::Values(
+        ImportCase{"GoodBackupNoAccountKey", sharedBackupBytes, AccountKey::none, Type::importDone,
+                   Status::inSync, true, true},
+        ImportCase{"GoodBackupMatchingAccount", sharedBackupBytes, AccountKey::shared, Type::importDone,
+                   Status::inSync, true, true},
+        ImportCase{"GoodBackupOtherAccountKey", sharedBackupBytes, AccountKey::other,
+                   Type::importKeyMismatchOnline, Status::outOfSync, true, false},
+        ImportCase{"EmptyFile", [] { return QByteArray(); }, AccountKey::none, std::nullopt, Status::unknown,
+                   false, false},
+        ImportCase{"NotJson", [] { return QByteArray("Das ist kein Schlüssel."); }, AccountKey::none,
+                   Type::importFailed, Status::doesNotExist, false, false},
+        ImportCase{"MalformedUtf8", [] { return QByteArray("{\"private_key\":\"\xff\xfe\"}"); },
+                   AccountKey::none, Type::importFailed, Status::doesNotExist, false, false},
+        ImportCase{"DamagedBase64",
+                   [] { return utf8(backupOf(QStringLiteral("%%%%"), MenuCubitTest::sharedPublicRecord())); },
+                   AccountKey::none, Type::importFailed, Status::doesNotExist, false, false},
+        ImportCase{"HalvesOfDifferentPairs",
+                   [] {
+                       return utf8(backupOf(KeyManagementRepository::encode(smallPrivate),
+                                            MenuCubitTest::sharedPublicRecord()));
+                   },
+                   AccountKey::none, Type::importFailed, Status::doesNotExist, false, false},
+        ImportCase{"JsonOfAnotherShape", [] { return QByteArray(R"({"public_key":5,"private_key":[]})"); },
+                   AccountKey::none, std::nullopt, Status::unknown, false, false},
+        ImportCase{"RecordsOfAnotherKind",
+                   [] {
+                       const QString third =
+                           QString::fromLatin1(QByteArray(R"({"e":"1","n":"2","x":"3"})").toBase64());
+                       return utf8(backupOf(third, third));
+                   },
+                   AccountKey::none, std::nullopt, Status::unknown, false, false},
+        ImportCase{"FarTooLarge", [] { return QByteArray(MenuCubit::maxBackupBytes + 1, ' '); },
+                   AccountKey::none, Type::importFailed, Status::doesNotExist, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuCubitTest, ImportOfAFileThatCannotBeReadFails) {
+    signInAndLoad(AccountKey::none, false);
+    dialogs->answerNext(dir.filePath(QStringLiteral("gibt-es-nicht.noctaKey")));
+    runTask(cubit->importKeys());
+    EXPECT_EQ(published, std::vector<MenuState>{message(Type::importFailed, Status::doesNotExist)});
+}
+
+TEST_F(MenuCubitTest, ConfirmedImportThatEndsQuietlyReturnsToTheLoadedStateAndAsksAgain) {
+    signInAndLoad(AccountKey::shared, true);
+    const struct {
+        const char* name;
+        std::optional<QByteArray> file; // nothing: the dialog is cancelled
+    } endings[] = {{"cancelled", std::nullopt}, {"empty file", QByteArray()}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        published.clear();
+        runTask(cubit->importKeys());
+        ASSERT_EQ(cubit->state(), message(Type::importOverride, Status::unknown));
+        if (ending.file) {
+            dialogs->answerNext(writeBackupFile(*ending.file));
+        } else {
+            dialogs->cancelNext();
+        }
+        runTask(cubit->importKeys());
+        EXPECT_EQ(published, (std::vector<MenuState>{message(Type::importOverride, Status::unknown),
+                                                     loaded(Status::unknown)}));
+    }
+    EXPECT_EQ(stored("public_key"), sharedPublicRecord());
+    runTask(cubit->generateKeys());
+    EXPECT_EQ(cubit->state(), message(Type::generateOverride, Status::unknown));
+}
+
+TEST_F(MenuCubitTest, ConfirmedImportOverAPairReplacesIt) {
+    signInAndLoad(AccountKey::none, false);
+    ASSERT_TRUE(runTask(keys->saveKeys(smallPrivate, smallPublic)));
+    runTask(cubit->importKeys());
+    ASSERT_EQ(cubit->state(), message(Type::importOverride, Status::doesNotExist));
+    dialogs->answerNext(writeBackupFile(sharedBackup().toUtf8()));
+    runTask(cubit->importKeys());
+    EXPECT_EQ(cubit->state(), message(Type::importDone, Status::inSync));
+    EXPECT_EQ(stored("public_key"), sharedPublicRecord());
+    EXPECT_EQ(serverKey(), sharedPublicRecord());
+}
+
+TEST_F(MenuCubitTest, MismatchQuestionUploadsTheLocalKeyOnlyWhenConfirmed) {
+    signInAndLoad(AccountKey::other, true);
+    cubit->showOutOfSyncDialog();
+    cubit->back();
+    EXPECT_EQ(statusNow(), Status::outOfSync);
+    EXPECT_EQ(serverKey(), accountKeyText(AccountKey::other));
+
+    cubit->showOutOfSyncDialog();
+    runTask(cubit->uploadKeys());
+    EXPECT_EQ(cubit->state(), loaded(Status::inSync));
+    EXPECT_EQ(serverKey(), sharedPublicRecord());
+}
+
+TEST_F(MenuCubitTest, UploadFailingWithoutServerNeverStrandsAQuestion) {
+    signInAndLoad(AccountKey::none, false);
+    backend.stop();
+
+    // Import: the pair is stored, the account could not be told.
+    dialogs->answerNext(writeBackupFile(sharedBackup().toUtf8()));
+    runTask(cubit->importKeys());
+    EXPECT_EQ(cubit->state(), loaded(Status::outOfSync));
+    EXPECT_EQ(stored("public_key"), sharedPublicRecord());
+
+    // The confirmed upload question closes; asking again opens it again.
+    cubit->showOutOfSyncDialog();
+    runTask(cubit->uploadKeys());
+    EXPECT_EQ(cubit->state(), loaded(Status::outOfSync));
+    published.clear();
+    cubit->showOutOfSyncDialog();
+    EXPECT_EQ(published, std::vector<MenuState>{message(Type::importKeyMismatchOnline, Status::outOfSync)});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export and handout.
+
+TEST_F(MenuCubitTest, ExportWritesTheBackupForItsOwnerOnly) {
+    signInAndLoad(AccountKey::shared, false);
+    runTask(cubit->exportKeys());
+    EXPECT_EQ(published, std::vector<MenuState>{message(Type::noKeys, Status::doesNotExist)});
+    EXPECT_TRUE(dialogs->saveRequests().isEmpty());
+    cubit->back();
+
+    ASSERT_TRUE(runTask(keys->saveKeys(sharedPair().privateKey, sharedPair().publicKey)));
+    published.clear();
+    dialogs->cancelNext();
+    runTask(cubit->exportKeys());
+    EXPECT_TRUE(published.empty());
+    ASSERT_EQ(dialogs->saveRequests().size(), 1);
+    const SaveFileRequest request = dialogs->saveRequests()[0];
+    EXPECT_EQ(request.title, "Schlüssel exportieren");
+    EXPECT_EQ(request.proposedName, "keybackup_2025_03_07.noctaKey");
+    EXPECT_EQ(request.filters, (QList<FileFilter>{{"noctaKey", {"*.noctaKey"}}}));
+    EXPECT_TRUE(request.modal);
+    EXPECT_TRUE(request.confirmOverwrite);
+
+    // An older file under the name is replaced, also its wider permissions.
+    const QString path = dir.filePath(QStringLiteral("keybackup_2025_03_07.noctaKey"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("alt");
+    old.close();
+    dialogs->answerNext(path);
+    runTask(cubit->exportKeys());
+    EXPECT_EQ(published, std::vector<MenuState>{message(Type::exportDone, Status::doesNotExist)});
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), sharedBackup().toUtf8());
+    EXPECT_EQ(written.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(MenuCubitTest, ExportOrHandoutWhereNothingCanBeWrittenChangesNothing) {
+    signInAndLoad(AccountKey::shared, true);
+    // A read-only folder, and (as root may write anywhere) a "folder" that is a file.
+    const QString readOnly = dir.filePath(QStringLiteral("schreibgeschuetzt"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString notAFolder = writeBackupFile("eine Datei");
+    QStringList folders{notAFolder};
+    if (::geteuid() != 0) {
+        folders << readOnly;
+    }
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        dialogs->answerNext(folder + QStringLiteral("/keybackup.noctaKey"));
+        runTask(cubit->exportKeys());
+        dialogs->answerNext(folder + QStringLiteral("/patienten_anleitung.pdf"));
+        runTask(cubit->createHandout());
+        EXPECT_TRUE(published.empty());
+        EXPECT_EQ(cubit->state(), loaded(Status::unknown));
+    }
+    EXPECT_TRUE(QDir(readOnly).isEmpty());
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(MenuCubitTest, HandoutCarriesTheAccountInItsQrCode) {
+    signInAndLoad(AccountKey::shared, true);
+    dialogs->cancelNext();
+    runTask(cubit->createHandout());
+    EXPECT_TRUE(published.empty());
+    ASSERT_EQ(dialogs->saveRequests().size(), 1);
+    EXPECT_EQ(dialogs->saveRequests()[0].title, "Patientenanleitung speichern");
+    EXPECT_EQ(dialogs->saveRequests()[0].proposedName, "patienten_anleitung.pdf");
+    EXPECT_EQ(dialogs->saveRequests()[0].filters, (QList<FileFilter>{{"pdf", {"*.pdf"}}}));
+
+    const QString path = dir.filePath(QStringLiteral("patienten_anleitung.pdf"));
+    dialogs->answerNext(path);
+    runTask(cubit->createHandout());
+    EXPECT_EQ(published, std::vector<MenuState>{message(Type::handoutCreated, Status::unknown)});
+
+    const QString image = dir.filePath(QStringLiteral("seite1"));
+    ASSERT_EQ(
+        test::runTool("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-png", "-singlefile", path, image})
+            .exitCode,
+        0);
+    const test::ToolResult scan = test::runTool("zbarimg", {"--raw", "-q", image + ".png"});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(scan.out).trimmed(), QStringLiteral(R"({"id":"%1"})").arg(client.id));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialog helpers, account actions and the legal pages.
+
+TEST_F(MenuCubitTest, DialogHelpersPublishEachQuestionOnceAndOnlyWhenLoaded) {
+    cubit->showNoKeysDialog();
+    cubit->showOutOfSyncDialog();
+    cubit->back();
+    runTask(cubit->generateKeys());
+    runTask(cubit->importKeys());
+    runTask(cubit->exportKeys());
+    runTask(cubit->createHandout());
+    EXPECT_TRUE(published.empty());
+    EXPECT_TRUE(dialogs->requests().isEmpty());
+
+    signInAndLoad(AccountKey::shared, true);
+    cubit->back();
+    EXPECT_TRUE(published.empty());
+    cubit->showNoKeysDialog();
+    cubit->showNoKeysDialog();
+    EXPECT_EQ(published, std::vector<MenuState>{message(Type::noKeys, Status::unknown)});
+    cubit->back();
+    EXPECT_EQ(cubit->state(), loaded(Status::unknown));
+}
+
+TEST_F(MenuCubitTest, StatesCompareByTheirListedFields) {
+    const Client account{"id1", "Dr. Schlaf", "Hauptstr. 1", "a@b.de", "Arzt*in", "", true};
+    const MenuClientLoaded a{account, Status::inSync, "1.0"};
+    EXPECT_EQ(MenuState(MenuMessage(a, Type::noKeys)),
+              MenuState(MenuMessage(MenuClientLoaded{account, Status::inSync, "2.0"}, Type::noKeys)));
+    EXPECT_NE(MenuState(MenuMessage(a, Type::noKeys)), MenuState(MenuMessage(a, Type::exportDone)));
+    EXPECT_NE(MenuState(a), MenuState(MenuClientLoaded{account, Status::inSync, "2.0"}));
+    EXPECT_NE(MenuState(a), MenuState(MenuMessage(a, Type::noKeys)));
+    EXPECT_EQ(MenuState(MenuMessage(a, Type::noKeys).copyWith()), MenuState(a));
+    EXPECT_EQ(MenuMessage(a, Type::noKeys).copyWith(Status::outOfSync).pubKeyStatus, Status::outOfSync);
+}
+
+// The dialogs' texts are the tool's own and must stay exactly as they are.
+TEST(MenuMessages, EveryMessageHasItsDialog) {
+    using Action = MenuMessageCallback::Action;
+    const struct {
+        Type type;
+        const char* title;
+        const char* text;
+        const char* confirm;
+        bool warning;
+        bool hideCancel;
+        Action action;
+    } rows[] = {
+        {Type::generateOverride, "Achtung!",
+         "Es ist bereits ein Schlüsselpaar vorhanden. Wollen Sie wirklich überschreiben?\n(Alte Schlüssel "
+         "können "
+         "nicht wiederhergestellt werden)",
+         "Schlüsselpaar überschreiben", true, false, Action::generateKeys},
+        {Type::recommendImport, "Achtung!",
+         "Es befindet sich bereits ein Schlüssel in der Datenbank. Wollen Sie wirklich ein neues "
+         "Schlüsselpaar "
+         "anlegen?\nÜberschriebene Schlüssel können nicht wiederhergestellt werden!Alternativ könnten Sie "
+         "ein "
+         "Schlüsselpaar aus einem Backup importieren.\n",
+         "Neues Schlüsselpaar generieren", true, false, Action::generateKeys},
+        {Type::generateDone, "Abgeschlossen!", "Neue Schlüssel erfolgreich erstellt.", "weiter", false, true,
+         Action::back},
+        {Type::noKeys, "Achtung!", "Es sind keine Schlüssel vorhanden. Neue Schlüssel erstellen?", "weiter",
+         true, false, Action::generateKeys},
+        {Type::exportDone, "Abgeschlossen!", "Schlüssel wurden erfolgreich exportiert.", "weiter", false,
+         false, Action::back},
+        {Type::importOverride, "Achtung!",
+         "Es sind bereits Schlüssel vorhanden. Dennoch importieren? \n(Kann nicht wiederhergestellt werden!)",
+         "weiter", true, false, Action::importKeys},
+        {Type::importFailed, "Fehler!", "Schlüssel konnten nicht importiert werden.", "weiter", false, false,
+         Action::back},
+        {Type::importDone, "Abgeschlossen!", "Schlüssel wurden erfolgreich importiert.", "weiter", false,
+         false, Action::back},
+        {Type::importKeyMismatchOnline, "Achtung!",
+         "Die importierten Schlüssel stimmen nicht mit denen in der Datenbank überein.\nWollen Sie die "
+         "Schlüssel "
+         "in der Datenbank wirklich überschreiben?\nÜberschriebene Schlüssel können nicht wiederhergestellt "
+         "werden!\nAlternativ könnten Sie ein Schlüsselpaar aus einem anderen Backup importieren.\n",
+         "Datenbankeintrag überschreiben", true, false, Action::uploadKeys},
+        {Type::recommendGenerate, "Achtung!",
+         "Sie haben noch kein Schlüsselpaar angelegt.\nMöchten Sie ein neues Schlüsselpaar "
+         "anlegen?\nAlternativ "
+         "könnten Sie über das Menü ein Schlüsselpaar aus einem Backup importieren.\n",
+         "Schlüsselpaar anlegen", true, false, Action::generateKeys},
+        {Type::handoutCreated, "Abgeschlossen!", "Patientenanleitung erfolgreich erstellt.", "weiter", false,
+         false, Action::back},
+    };
+    ASSERT_EQ(std::size(rows), std::size_t(Type::handoutCreated) + 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(nameOf(row.type).toStdString());
+        const MenuMessageCallback message = _selectMessage(row.type);
+        EXPECT_EQ(message.title, QString::fromUtf8(row.title));
+        EXPECT_EQ(message.text, QString::fromUtf8(row.text));
+        EXPECT_EQ(message.confirmText(), QString::fromUtf8(row.confirm));
+        EXPECT_EQ(message.isWarning, row.warning);
+        EXPECT_EQ(message.hideCancel, row.hideCancel);
+        EXPECT_EQ(message.onConfirm, row.action);
+    }
+}
+
+TEST_F(MenuCubitTest, PasswordResetMailsTheAccountAndLogoutKeepsThePair) {
+    EXPECT_THROW(runTask(cubit->requestPasswordReset()), ClientNotLoggedInException);
+
+    signInAndLoad(AccountKey::shared, true);
+    runTask(cubit->requestPasswordReset());
+    EXPECT_FALSE(backend.latestMailToken(email, QStringLiteral("password-reset")).isEmpty());
+
+    runTask(cubit->logout());
+    EXPECT_EQ(stored("api_token"), std::nullopt);
+    EXPECT_EQ(stored("client"), std::nullopt);
+    EXPECT_TRUE(std::holds_alternative<MainAppLogin>(mainApp->state()));
+    EXPECT_EQ(stored("public_key"), sharedPublicRecord());
+    EXPECT_TRUE(secrets->entries().contains("private_key"));
+}
+
+TEST_F(MenuCubitTest, LegalPagesOpenOnlyWhereTheBrowserCan) {
+    EXPECT_EQ(MenuCubit::termsUrl().path(), "/dormelo/terms/terms_and_conditions/");
+    EXPECT_EQ(MenuCubit::dataProcessingAgreementUrl().path(), "/dormelo/terms/data_processing_agreement/");
+    for (const bool canLaunch : {true, false}) {
+        SCOPED_TRACE(canLaunch);
+        const auto launcher = std::make_shared<RecordingUrlLauncher>();
+        launcher->setCanLaunch(canLaunch);
+        urls = launcher;
+        const auto menu = makeCubit();
+        runTask(menu->visitTos());
+        runTask(menu->visitDataprocessing());
+        const QList<QUrl> pages{MenuCubit::termsUrl(), MenuCubit::dataProcessingAgreementUrl()};
+        EXPECT_EQ(launcher->asked(), pages);
+        EXPECT_EQ(launcher->launched(), canLaunch ? pages : QList<QUrl>{});
+    }
+}
+
+// The real keyring: a backup exported on one installation restores both records text for text on
+// another.
+TEST_F(MenuCubitTest, BackupRoundTripsThroughTheSystemKeyring) {
+    signInAndLoad(AccountKey::shared, true);
+    const QString path = dir.filePath(QStringLiteral("sicherung.noctaKey"));
+    dialogs->answerNext(path);
+    runTask(cubit->exportKeys());
+    ASSERT_EQ(cubit->state(), message(Type::exportDone, Status::unknown));
+
+    QTemporaryDir otherDir;
+    const auto keyring = std::make_shared<KeychainSecretStore>(QStringLiteral("dormelo-menu-test-") +
+                                                               QUuid::createUuid().toString());
+    LocalStorage otherStorage{std::make_shared<PreferencesStore>(otherDir.path()), keyring};
+    keys =
+        std::make_shared<KeyManagementRepository>(otherStorage, KeyManagementRepository::_getSecureRandom());
+    const auto other = makeCubit();
+    runTask(other->load());
+    other->back();
+    dialogs->answerNext(path);
+    runTask(other->importKeys());
+    EXPECT_EQ(other->state(), message(Type::importDone, Status::inSync));
+    EXPECT_EQ(runTask(otherStorage.get("public_key")), stored("public_key"));
+    EXPECT_EQ(runTask(otherStorage.get("private_key")), stored("private_key"));
+    EXPECT_TRUE(runTask(keys->deleteKeys()));
+}
+
+} // namespace
+} // namespace dormelo

@@ -1,0 +1,407 @@
+// The app bar, the menu and its dialogs, shown offscreen in the themed window. The bar's holder is
+// replaced by one over the local backend and scripted dialogs; where a test needs a state that only
+// a long operation reaches, it publishes the state itself.
+#include "container/writer/nocta_writer.h"
+#include "pages/main_window/state/main_app_view_model.h"
+#include "pages/main_window/state/menu_messages.h"
+#include "pages/main_window/state/menu_view_model.h"
+#include "platform/scripted_file_dialogs.h"
+#include "platform/url_launcher.h"
+#include "support/account_fixture.h"
+#include "support/qml_harness.h"
+
+#include <QAccessible>
+#include <QSet>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace dormelo {
+namespace {
+
+using test::AccountFixture;
+using test::QmlHarness;
+using test::runTask;
+using test::waitUntil;
+using Type = MenuMessageType;
+using Status = PubKeyStatus;
+
+// A menu holder whose state a test may set directly.
+class ScriptedMenu : public MenuCubit {
+public:
+    using MenuCubit::MenuCubit;
+    using MenuCubit::publish;
+};
+
+const RsaKeyPair& testPair() {
+    static const RsaKeyPair pair = generateTestKeyPair(2048);
+    return pair;
+}
+
+QString accessibleName(QQuickItem* item) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The names of the items that hold the focus while Tab is pressed that many times.
+QSet<QString> focusedWhileTabbing(QmlHarness& harness, int presses) {
+    QSet<QString> reached;
+    for (int i = 0; i < presses; ++i) {
+        if (QQuickItem* focused = harness.window()->activeFocusItem()) {
+            reached << focused->objectName();
+        }
+        harness.pressKey(Qt::Key_Tab);
+    }
+    return reached;
+}
+
+// The bar at the top of an empty page.
+const QString barUrl =
+    QUrl::fromLocalFile(QStringLiteral(DORMELO_SOURCE_DIR "/tests/pages/qml/BarOnPage.qml")).toString();
+
+// Waits until a popup of that name has finished opening, so that a screenshot shows it whole.
+bool waitOpened(QmlHarness& harness, const char* name) {
+    return waitUntil([&] {
+        const auto popups = harness.window()->findChildren<QObject*>(QString::fromLatin1(name));
+        return std::any_of(popups.begin(), popups.end(),
+                           [](const QObject* popup) { return popup->property("opened").toBool(); });
+    });
+}
+
+class MenuViewTest : public ::testing::Test, public AccountFixture {
+protected:
+    MenuViewTest() {
+        // The holder the bar builds itself finds no account in an empty store and stays initial
+        // until the test's holder takes its place.
+        LocalStorage::setInstanceForTesting(std::make_unique<LocalStorage>(
+            std::make_shared<PreferencesStore>(emptyDir.path()), std::make_shared<InMemorySecretStore>()));
+        mainAppViewModel.bindCubit(mainAppCubit);
+        FileDialogs::setInstance(dialogs);
+    }
+    ~MenuViewTest() override { FileDialogs::setInstance(nullptr); }
+
+    // Shows the bar, then puts the test's holder in place of the one it built.
+    QQuickItem* showBar(QmlHarness& harness, QVariantMap properties = {}) {
+        properties.insert(QStringLiteral("mainApp"), QVariant::fromValue(&mainAppViewModel));
+        QQuickItem* bar = harness.load(barUrl, properties, QSize(1000, 800));
+        if (bar != nullptr) {
+            // A view-model closes its holder when it goes: every bar gets a fresh one.
+            menu = std::make_shared<ScriptedMenu>(MenuCubit::Dependencies{
+                appInfoRepository, mainAppCubit, clientRepository, keys, dialogs, urls, {}});
+            viewModel = bar->property("menu").value<MenuViewModel*>();
+            viewModel->bindCubit(menu);
+        }
+        return bar;
+    }
+
+    void signIn(const QString& accountKey, bool localPair) {
+        backend.createUser(email, password, true, accountKey);
+        runTask(clientRepository->login(email, password));
+        if (localPair) {
+            ASSERT_TRUE(runTask(keys->saveKeys(testPair().privateKey, testPair().publicKey)));
+        }
+        client = runTask(clientRepository->get()).value();
+    }
+
+    // The bar over a loaded account, with its menu open.
+    void openMenu(QmlHarness& harness) {
+        ASSERT_NE(showBar(harness), nullptr);
+        menu->publish(loaded(Status::unknown));
+        harness.click("menuButton");
+    }
+
+    [[nodiscard]] MenuClientLoaded loaded(Status status) const { return {client, status, "1.2.3"}; }
+
+    QTemporaryDir emptyDir;
+    std::shared_ptr<MainAppCubit> mainAppCubit = std::make_shared<MainAppCubit>(clientRepository);
+    MainAppViewModel mainAppViewModel;
+    std::shared_ptr<KeyManagementRepository> keys =
+        std::make_shared<KeyManagementRepository>(storage, KeyManagementRepository::_getSecureRandom());
+    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+    std::shared_ptr<RecordingUrlLauncher> urls = std::make_shared<RecordingUrlLauncher>();
+    std::shared_ptr<ScriptedMenu> menu;
+    std::unique_ptr<RepositoryRegistry> repositories = registry();
+    MenuViewModel* viewModel = nullptr;
+    Client client;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The bar.
+
+TEST_F(MenuViewTest, WithoutKeysTheQuestionOpensByItselfAndTheWarningStays) {
+    signIn(QString(), false);
+    QmlHarness harness(*repositories);
+    ASSERT_NE(showBar(harness), nullptr);
+    runTask(menu->load());
+
+    EXPECT_EQ(harness.text("messageTitle"), "Achtung!");
+    EXPECT_EQ(harness.text("messageConfirm"), "Schlüsselpaar anlegen");
+    ASSERT_TRUE(harness.isShown("keyWarningButton"));
+    EXPECT_EQ(harness.item("keyWarningButton")->property("tip").toString(),
+              "Schlüsselpaar ist nicht vorhanden");
+
+    // The dialog opens with its confirm button focused; Tab reaches the other one.
+    EXPECT_TRUE(focusedWhileTabbing(harness, 4).contains(QSet<QString>{"messageConfirm", "messageCancel"}));
+    harness.click("messageCancel");
+    EXPECT_TRUE(waitUntil([&] { return !harness.isShown("messageTitle"); }));
+    EXPECT_EQ(menu->state(), MenuState(loaded(Status::doesNotExist)));
+    EXPECT_TRUE(harness.isShown("keyWarningButton"));
+    EXPECT_TRUE(focusedWhileTabbing(harness, 4).contains(QSet<QString>{"keyWarningButton", "menuButton"}));
+    const auto iconColour = [&] {
+        auto* icon = harness.item("keyWarningButton")->property("contentItem").value<QQuickItem*>();
+        return icon->property("color").value<QColor>();
+    };
+    EXPECT_EQ(iconColour(), harness.theme().colors().error);
+    harness.screenshot(QStringLiteral("app-bar-key-warning"));
+    harness.theme().setDark(true, false);
+    EXPECT_EQ(iconColour(), harness.theme().colors().errorContainer);
+    harness.screenshot(QStringLiteral("app-bar-key-warning"));
+
+    // The warning asks again.
+    harness.click("keyWarningButton");
+    EXPECT_EQ(harness.text("messageText"), "Es sind keine Schlüssel vorhanden. Neue Schlüssel erstellen?");
+}
+
+TEST_F(MenuViewTest, KeyWarningShowsOnlyForAMissingOrDifferentPair) {
+    const struct {
+        Status status;
+        bool shown;
+        QString tip;
+        QString dialogText; // after pressing the warning
+    } cases[] = {
+        {Status::unknown, false, {}, {}},
+        {Status::inSync, false, {}, {}},
+        {Status::outOfSync, true, "Schlüsselpaar ist nicht synchronisiert",
+         _selectMessage(Type::importKeyMismatchOnline).text},
+        {Status::doesNotExist, true, "Schlüsselpaar ist nicht vorhanden", _selectMessage(Type::noKeys).text},
+    };
+    signIn(QString(), false);
+    QmlHarness harness(*repositories);
+    ASSERT_NE(showBar(harness), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(nameOf(c.status).toStdString());
+        menu->publish(loaded(c.status));
+        EXPECT_EQ(harness.isShown("keyWarningButton"), c.shown);
+        if (!c.shown) {
+            continue;
+        }
+        QQuickItem* warning = harness.item("keyWarningButton");
+        EXPECT_EQ(warning->property("tip").toString(), c.tip);
+        EXPECT_EQ(accessibleName(warning), c.tip);
+        harness.click("keyWarningButton");
+        EXPECT_EQ(harness.text("messageText"), c.dialogText);
+        harness.click("messageCancel");
+        EXPECT_TRUE(waitUntil([&] { return !harness.isShown("messageText"); }));
+    }
+}
+
+TEST_F(MenuViewTest, ConfirmingTheMismatchUploadsAndTheWarningGoes) {
+    signIn(KeyManagementRepository::encode(generateTestKeyPair(1024).publicKey), true);
+    QmlHarness harness(*repositories);
+    ASSERT_NE(showBar(harness), nullptr);
+    runTask(menu->load());
+    EXPECT_EQ(harness.text("messageConfirm"), "Datenbankeintrag überschreiben");
+    harness.click("messageConfirm");
+    EXPECT_TRUE(waitUntil([&] { return menu->state() == MenuState(loaded(Status::inSync)); }));
+    EXPECT_FALSE(harness.isShown("keyWarningButton"));
+    EXPECT_TRUE(waitUntil([&] { return !harness.isShown("messageTitle"); }));
+    EXPECT_EQ(QString::fromStdString(runTask(api.getClient()).at("publicKey").get<std::string>()),
+              KeyManagementRepository::encode(testPair().publicKey));
+}
+
+TEST_F(MenuViewTest, OnTheVerificationNoticeOnlyTitleAndBackArrowShow) {
+    backend.createUser(email, password, false);
+    runTask(clientRepository->login(email, password));
+    runTask(mainAppCubit->verifyLogin());
+    ASSERT_EQ(mainAppViewModel.screen(), "waitForValidation");
+    client = runTask(clientRepository->get()).value();
+
+    QmlHarness harness(*repositories);
+    ASSERT_NE(showBar(harness, {{"showMenu", false}, {"showKeyWarning", false}}), nullptr);
+    menu->publish(loaded(Status::doesNotExist));
+    menu->publish(MenuMessage(loaded(Status::doesNotExist), Type::recommendGenerate));
+    EXPECT_EQ(harness.text("appBarTitle"), "Dormelo Decoder Tool");
+    EXPECT_TRUE(harness.isShown("appBarBack"));
+    EXPECT_FALSE(harness.isShown("keyWarningButton"));
+    EXPECT_FALSE(harness.isShown("menuButton"));
+    EXPECT_FALSE(harness.isShown("messageTitle"));
+    harness.screenshot(QStringLiteral("app-bar-verification"));
+    harness.theme().setDark(true, false);
+    harness.screenshot(QStringLiteral("app-bar-verification"));
+
+    EXPECT_TRUE(focusedWhileTabbing(harness, 2).contains("appBarBack"));
+    harness.click("appBarBack");
+    EXPECT_TRUE(waitUntil([&] { return mainAppViewModel.screen() == "login"; }));
+    EXPECT_EQ(runTask(storage.get("api_token")), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The message dialogs.
+
+TEST_F(MenuViewTest, EveryMessageOpensItsDialog) {
+    signIn(QString(), false);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QmlHarness harness(*repositories, dark);
+        ASSERT_NE(showBar(harness), nullptr);
+        const QColor error = harness.theme().colors().error;
+        const QColor primary = harness.theme().colors().primary;
+        for (int value = 0; value <= int(Type::handoutCreated); ++value) {
+            const auto type = Type(value);
+            const MenuMessageCallback expected = _selectMessage(type);
+            SCOPED_TRACE(nameOf(type).toStdString());
+            menu->publish(loaded(Status::unknown));
+            menu->publish(MenuMessage(loaded(Status::unknown), type));
+
+            EXPECT_EQ(harness.text("messageTitle"), expected.title);
+            EXPECT_EQ(harness.text("messageText"), expected.text);
+            EXPECT_EQ(harness.text("messageConfirm"), expected.confirmLabel.value_or("weiter"));
+            EXPECT_EQ(harness.item("messageConfirm")->property("labelColor").value<QColor>(),
+                      expected.isWarning ? error : primary);
+            EXPECT_EQ(harness.isShown("messageCancel"), !expected.hideCancel);
+            EXPECT_TRUE(waitOpened(harness, "messageDialog"));
+            harness.screenshot(QStringLiteral("message-") + nameOf(type));
+
+            // A click outside does not close it; its buttons do.
+            QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 795));
+            EXPECT_TRUE(harness.isShown("messageTitle"));
+            if (expected.hideCancel) {
+                harness.click("messageConfirm");
+            } else {
+                EXPECT_EQ(harness.text("messageCancel"), "Abbrechen");
+                harness.click("messageCancel");
+            }
+            EXPECT_TRUE(waitUntil([&] { return !harness.isShown("messageTitle"); }));
+            EXPECT_EQ(menu->state(), MenuState(loaded(Status::unknown)));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menu and the dialogs it opens.
+
+TEST_F(MenuViewTest, MenuShowsTheProfileAndEveryEntryReachableByKeyboard) {
+    signIn(KeyManagementRepository::encode(testPair().publicKey), true);
+    client.jobTitle = QStringLiteral("Ärzt*in");
+    client.name = QStringLiteral("Dr. Erika Schlaf");
+    client.address = QStringLiteral("Traumweg 7, 12345 Ruhestadt");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QmlHarness harness(*repositories, dark);
+        openMenu(harness);
+        EXPECT_EQ(harness.text("profileJobTitle"), "Ärzt*in");
+        EXPECT_EQ(harness.text("profileName"), "Dr. Erika Schlaf");
+        EXPECT_EQ(harness.text("profileAddress"), "Traumweg 7, 12345 Ruhestadt");
+        EXPECT_TRUE(waitOpened(harness, "mainMenu"));
+        harness.screenshot(QStringLiteral("menu"));
+
+        const QList<std::pair<QString, QString>> entries{
+            {"menuCreateHandout", "Patienten Anleitung erstellen"},
+            {"menuDefaultExportPath", "Standardspeicherort festlegen"},
+            {"menuGenerateKeys", "Neue Schlüssel generieren"},
+            {"menuExportKeys", "Schlüssel exportieren"},
+            {"menuImportKeys", "Schlüssel importieren"},
+            {"menuTerms", "Allgemeine Geschäftsbedingungen"},
+            {"menuDataProcessing", "Auftragsverarbeitung"},
+            {"menuChangePassword", "Passwort ändern"},
+            {"menuLogout", "Logout"},
+            {"menuAbout", "Über diese App"},
+        };
+        const QSet<QString> reached = focusedWhileTabbing(harness, 2 * int(entries.size()));
+        for (const auto& [objectName, text] : entries) {
+            EXPECT_EQ(harness.text(objectName), text);
+            EXPECT_EQ(accessibleName(harness.item(objectName)), text);
+            EXPECT_TRUE(reached.contains(objectName)) << objectName.toStdString();
+        }
+        harness.pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !harness.isShown("menuAbout"); }));
+    }
+}
+
+TEST_F(MenuViewTest, WhileWorkingTheMenuSpinsAndTheAboutBoxWaits) {
+    signIn(QString(), false);
+    QmlHarness harness(*repositories);
+    ASSERT_NE(showBar(harness), nullptr);
+    menu->publish(MenuWorking{});
+    harness.click("menuButton");
+    EXPECT_TRUE(harness.isShown("profileSpinner"));
+    EXPECT_FALSE(harness.isShown("profileBox"));
+    harness.click("menuAbout");
+    EXPECT_FALSE(harness.isShown("aboutProduct"));
+}
+
+TEST_F(MenuViewTest, AFailedLoadOffersAnotherTry) {
+    signIn(QString(), false);
+    QmlHarness harness(*repositories);
+    ASSERT_NE(showBar(harness), nullptr);
+    menu->publish(MenuLoadFailed{});
+    harness.click("menuButton");
+    EXPECT_EQ(harness.text("profileLoadFailed"), "Profil konnte nicht geladen werden.");
+    EXPECT_EQ(harness.text("profileRetry"), "Erneut laden");
+    harness.click("profileRetry");
+    EXPECT_TRUE(waitUntil([&] { return harness.isShown("profileBox"); }));
+    EXPECT_EQ(harness.text("profileName"), client.name);
+}
+
+TEST_F(MenuViewTest, AboutPasswordAndExportFolderDialogs) {
+    signIn(KeyManagementRepository::encode(testPair().publicKey), true);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QmlHarness harness(*repositories, dark);
+        openMenu(harness);
+
+        harness.click("menuAbout");
+        EXPECT_EQ(harness.text("aboutProduct"), "Dormelo Decoder Tool");
+        EXPECT_EQ(harness.text("aboutVersion"), "Version 1.2.3");
+        QStringList licences;
+        for (int i = 0; i < 7; ++i) {
+            licences << harness.text(QStringLiteral("aboutComponent%1").arg(i));
+        }
+        for (const char* component :
+             {"Qt", "OpenSSL", "QtKeychain", "QCoro", "nlohmann-json", "libqrencode", "Libre Baskerville"}) {
+            EXPECT_TRUE(licences.filter(QString::fromUtf8(component)).size() > 0) << component;
+        }
+        EXPECT_TRUE(waitOpened(harness, "aboutDialog"));
+        harness.screenshot(QStringLiteral("about"));
+        harness.click("aboutClose");
+        EXPECT_TRUE(waitUntil([&] { return !harness.isShown("aboutProduct"); }));
+
+        harness.click("menuChangePassword");
+        EXPECT_EQ(harness.text("passwordResetTitle"), "Passwort zurücksetzen");
+        EXPECT_EQ(harness.text("passwordResetText"),
+                  "Um Ihr Passwort zurückzusetzen, fordern Sie eine Passwortänderungs-E-Mail an.");
+        EXPECT_EQ(harness.text("passwordResetRequest"), "E-Mail anfordern");
+        EXPECT_TRUE(waitOpened(harness, "passwordResetDialog"));
+        harness.screenshot(QStringLiteral("password-reset"));
+        harness.click("passwordResetRequest");
+        EXPECT_TRUE(waitUntil([&] { return !harness.isShown("passwordResetTitle"); }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !backend.latestMailToken(email, QStringLiteral("password-reset")).isEmpty(); }));
+
+        harness.click("menuDefaultExportPath");
+        EXPECT_EQ(harness.text("defaultExportPathTitle"), "Standardspeicherort");
+        EXPECT_TRUE(waitUntil([&] { return harness.isShown("defaultExportPathText"); }));
+        EXPECT_EQ(harness.text("defaultExportPathText"), "Kein Standardspeicherort festgelegt");
+        dialogs->answerNext(QStringLiteral("/home/praxis/Auswertungen"));
+        harness.click("defaultExportPathSelect");
+        EXPECT_TRUE(
+            waitUntil([&] { return harness.text("defaultExportPathText") == "/home/praxis/Auswertungen"; }));
+        EXPECT_TRUE(waitOpened(harness, "defaultExportPathDialog"));
+        harness.screenshot(QStringLiteral("default-export-path"));
+        EXPECT_EQ(runTask(settingsRepository->get()).defaultExportFilePath, "/home/praxis/Auswertungen");
+        runTask(settingsRepository->save(Settings{}));
+    }
+}
+
+TEST_F(MenuViewTest, LogoutClosesTheMenuAndLeadsToTheLogin) {
+    signIn(QString(), false);
+    QmlHarness harness(*repositories);
+    ASSERT_NE(showBar(harness), nullptr);
+    menu->publish(loaded(Status::doesNotExist));
+    harness.click("menuButton");
+    harness.click("menuLogout");
+    EXPECT_TRUE(waitUntil([&] { return mainAppViewModel.screen() == "login"; }));
+    EXPECT_TRUE(waitUntil([&] { return !harness.isShown("menuLogout"); }));
+}
+
+} // namespace
+} // namespace dormelo

@@ -1,0 +1,24 @@
+// The app bar at the top of an empty page, as the screens place it.
+import QtQuick
+import QtQuick.Layouts
+import Dormelo
+import "qrc:/dormelo/main_window"
+
+Item {
+    property alias showMenu: bar.showMenu
+    property alias showKeyWarning: bar.showKeyWarning
+    property alias mainApp: bar.mainApp
+    readonly property alias menu: bar.menu
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        DormeloAppBar {
+            id: bar
+            Layout.fillWidth: true
+        }
+        Item {
+            Layout.fillHeight: true
+        }
+    }
+}
