@@ -109,6 +109,10 @@ protected:
     void TearDown() override {
         window.reset();
         QCoreApplication::processEvents();
+        // The keyring outlives the test where it is the user's own.
+        for (const QString& key : LocalStorage::protectedKeys) {
+            EXPECT_TRUE(test::runTask(LocalStorage::instance().remove(key))) << key.toStdString();
+        }
         FileDialogs::setInstance(nullptr);
         UrlLauncher::setInstance(nullptr);
     }
@@ -217,7 +221,7 @@ protected:
         ui.click(QLatin1String(entry));
         ASSERT_NE(message(outcome, 60000), nullptr) << entry;
         picture(step);
-        answer(outcome, "messageConfirm");
+        ASSERT_NO_FATAL_FAILURE(answer(outcome, "messageConfirm"));
     }
 
     // The public key the patients' app finds on the physician's account.
@@ -230,12 +234,12 @@ protected:
 
     // A public-key container for the account's key: opened without a question, saved unchanged.
     void openAndSavePublicKeyContainer(const QString& name, const QString& step) {
-        chooseContainer(receive(name + QStringLiteral(".nocta"),
-                                writePublicKeyContainer(toBytes(diary()), accountKey())));
+        ASSERT_NO_FATAL_FAILURE(chooseContainer(receive(
+            name + QStringLiteral(".nocta"), writePublicKeyContainer(toBytes(diary()), accountKey()))));
         ASSERT_TRUE(shows("saveButton"));
         EXPECT_FALSE(ui.isShown(QStringLiteral("birthDateField")));
         picture(step);
-        saveAs(name + QStringLiteral(".xlsx"));
+        ASSERT_NO_FATAL_FAILURE(saveAs(name + QStringLiteral(".xlsx")));
     }
 
     void signIn() {
