@@ -23,24 +23,28 @@ struct Cut {
     std::size_t end;   // the closing quote
 };
 
-bool hasControlCharacter(std::string_view content) {
+// Only ASCII from 0x20 up is cut out: the parser refuses control characters and malformed UTF-8 in a
+// string, and a cut-out string would escape that check.
+bool isPlainAscii(std::string_view content) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     std::size_t i = 0;
-    // Eight bytes at a time: a byte below 0x20 borrows when 0x20 is subtracted from it.
+    // Eight bytes at a time: a byte below 0x20 borrows when 0x20 is subtracted from it, a byte from
+    // 0x80 up has its high bit set.
     for (; i + 8 <= content.size(); i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, content.data() + i, 8);
-        if (((word - 0x20 * ones) & ~word & highs) != 0) {
-            return true;
+        if ((((word - 0x20 * ones) | word) & highs) != 0) {
+            return false;
         }
     }
     for (; i < content.size(); ++i) {
-        if (static_cast<unsigned char>(content[i]) < 0x20) {
-            return true;
+        const auto byte = static_cast<unsigned char>(content[i]);
+        if (byte < 0x20 || byte >= 0x80) {
+            return false;
         }
     }
-    return false;
+    return true;
 }
 
 bool isFollowedByColon(std::string_view text, std::size_t pos) {
@@ -98,7 +102,7 @@ std::vector<Cut> findLongStrings(std::string_view text) {
         }
         const std::string_view content = text.substr(begin, end - begin);
         if (plain && content.size() >= longString && !isFollowedByColon(text, end + 1) &&
-            !hasControlCharacter(content)) {
+            isPlainAscii(content)) {
             cuts.push_back({begin, end});
         }
         pos = end + 1;

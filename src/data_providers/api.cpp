@@ -1,5 +1,7 @@
 #include "data_providers/api.h"
 
+#include "data_providers/api_answer.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -12,6 +14,9 @@
 #include <utility>
 
 namespace dormelo {
+
+using namespace api_answer;
+
 namespace {
 
 using nlohmann::ordered_json;
@@ -29,61 +34,6 @@ QString collectionPath(const QString& collection, const QString& suffix) {
 
 QString recordPath(const QString& collection, const QString& id) {
     return collectionPath(collection, QStringLiteral("/records/") + encoded(id));
-}
-
-// No value counts as an empty object; anything but an object is a type error.
-ordered_json objectOf(const std::optional<ordered_json>& value) {
-    if (!value) {
-        return ordered_json::object();
-    }
-    if (!value->is_object()) {
-        throw TypeError("expected a JSON object, got " + std::string(value->type_name()));
-    }
-    return *value;
-}
-
-QString textMember(const ordered_json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) {
-        throw TypeError(std::string("member \"") + key + "\" is not a text");
-    }
-    return QString::fromStdString(found->get<std::string>());
-}
-
-// A member that may be missing or null, which both count as empty text.
-QString optionalTextMember(const ordered_json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) {
-        return {};
-    }
-    return textMember(object, key);
-}
-
-// The record without the server's own keys, with "id" set to the signed-in record's id.
-ordered_json accountData(ordered_json record, const QString& id) {
-    for (const char* key : {"id", "created", "updated", "collectionId", "collectionName", "expand"}) {
-        record.erase(key);
-    }
-    record["id"] = id.toStdString();
-    return record;
-}
-
-struct SignIn {
-    QString token;
-    std::optional<ordered_json> record;
-};
-
-SignIn readSignIn(const std::optional<ordered_json>& value) {
-    const ordered_json answer = objectOf(value);
-    SignIn signIn{optionalTextMember(answer, "token"), std::nullopt};
-    const auto record = answer.find("record");
-    if (record != answer.end() && !record->is_null()) {
-        if (!record->is_object()) {
-            throw TypeError("member \"record\" is not an object");
-        }
-        signIn.record = *record;
-    }
-    return signIn;
 }
 
 // "exp" as the server wrote it: an integer, or anything whose text is one; 0 otherwise.
@@ -247,21 +197,7 @@ QCoro::Task<std::optional<ordered_json>> Api::send(QByteArray verb, QString path
     if (gotNoAnswer(*reply, status)) {
         throw BackendException(0, url, {}, reply->errorString());
     }
-    const QByteArray bytes = reply->readAll();
-    std::optional<ordered_json> value;
-    if (!bytes.isEmpty()) {
-        // Through QString so that bytes that are not UTF-8 become replacement characters.
-        const std::string text = QString::fromUtf8(bytes).toStdString();
-        value = ordered_json::parse(text, nullptr, false);
-        if (value->is_discarded()) {
-            value = ordered_json(text);
-        }
-    }
-    const int statusCode = status.toInt();
-    if (statusCode >= 400) {
-        throw BackendException(statusCode, url, value ? *value : ordered_json::object());
-    }
-    co_return value;
+    co_return readAnswer(status.toInt(), reply->readAll(), url);
 }
 
 QCoro::Task<std::optional<ordered_json>> Api::sendRefresh() {

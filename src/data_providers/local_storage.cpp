@@ -36,7 +36,10 @@ LocalStorage::LocalStorage(std::shared_ptr<PreferencesStore> preferences,
 
 QCoro::Task<std::optional<QString>> LocalStorage::get(QString key) {
     if (protectedKeys.contains(key)) {
-        if (auto secret = co_await m_secrets->read(key)) {
+        // Awaited before it is tested: GCC 12 destroys the awaited task a second time when an
+        // `if` whose condition suspended is left by co_return.
+        std::optional<QString> secret = co_await m_secrets->read(key);
+        if (secret) {
             co_return secret;
         }
     }

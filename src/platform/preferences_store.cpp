@@ -98,30 +98,36 @@ void PreferencesStore::ensureLoaded() {
         throw FileSystemException("cannot read " + filePath().toStdString() + ": " +
                                   file.errorString().toStdString());
     }
+    m_entries = parseFile(content);
+    m_loaded = true;
+}
+
+nlohmann::ordered_json PreferencesStore::parseFile(const QByteArray& content) {
     if (content.isEmpty()) {
-        m_loaded = true;
-        return;
+        return nlohmann::ordered_json::object();
     }
     nlohmann::ordered_json parsed;
     try {
         parsed = nlohmann::ordered_json::parse(content.begin(), content.end());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // A syntax error, or a number beyond the range of double (out_of_range).
         throw FormatException(std::string("preferences file is not valid JSON: ") + e.what());
     }
     // Valid JSON of another kind is replaced by the next write.
-    if (parsed.is_object()) {
-        m_entries = std::move(parsed);
+    return parsed.is_object() ? std::move(parsed) : nlohmann::ordered_json::object();
+}
+
+std::optional<QString> PreferencesStore::entry(const nlohmann::ordered_json& entries, const QString& name) {
+    const auto it = entries.find(prefixed(name));
+    if (it == entries.end() || !it->is_string()) {
+        return std::nullopt;
     }
-    m_loaded = true;
+    return QString::fromStdString(it->get<std::string>());
 }
 
 QCoro::Task<std::optional<QString>> PreferencesStore::get(QString name) {
     ensureLoaded();
-    const auto it = m_entries.find(prefixed(name));
-    if (it == m_entries.end() || !it->is_string()) {
-        co_return std::nullopt;
-    }
-    co_return QString::fromStdString(it->get<std::string>());
+    co_return entry(m_entries, name);
 }
 
 QCoro::Task<bool> PreferencesStore::set(QString name, QString value) {

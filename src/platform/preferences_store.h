@@ -2,6 +2,7 @@
 // rewritten whole on every change.
 #pragma once
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
@@ -38,6 +39,13 @@ public:
     // True when the whole file was written; the change is kept in memory either way.
     QCoro::Task<bool> set(QString name, QString value);
     QCoro::Task<bool> remove(QString name);
+
+    // The entries of a preferences file's content: an empty object for an empty file or JSON that
+    // is not an object. FormatException when the content is not JSON.
+    [[nodiscard]] static nlohmann::ordered_json parseFile(const QByteArray& content);
+    // The text under name among entries, as get() reads it.
+    [[nodiscard]] static std::optional<QString> entry(const nlohmann::ordered_json& entries,
+                                                      const QString& name);
 
 private:
     void ensureLoaded();

@@ -124,8 +124,11 @@ QCoro::Task<bool> KeychainSecretStore::write(QString name, QString value) {
 
     const QString header = QLatin1String(partHeader);
     const bool fits = value.toUtf8().size() <= maxPartBytes && !value.startsWith(header);
+    // Each awaited result is taken into a variable before it is tested: GCC 12 destroys the
+    // awaited task a second time when an `if` whose condition suspended is left by co_return.
     if (fits) {
-        if (!co_await writeEntry(name, value)) {
+        const bool written = co_await writeEntry(name, value);
+        if (!written) {
             co_return false;
         }
         co_return co_await removeParts(name, 1, previousCount);
@@ -134,11 +137,13 @@ QCoro::Task<bool> KeychainSecretStore::write(QString name, QString value) {
     // Parts first, header last: a reader never meets a header whose parts are not written yet.
     const QStringList parts = splitIntoParts(value, maxPartBytes);
     for (int index = 1; index <= parts.size(); ++index) {
-        if (!co_await writeEntry(partName(name, index), parts.at(index - 1))) {
+        const bool written = co_await writeEntry(partName(name, index), parts.at(index - 1));
+        if (!written) {
             co_return false;
         }
     }
-    if (!co_await writeEntry(name, header + QString::number(parts.size()))) {
+    const bool headerWritten = co_await writeEntry(name, header + QString::number(parts.size()));
+    if (!headerWritten) {
         co_return false;
     }
     co_return co_await removeParts(name, int(parts.size()) + 1, previousCount);
@@ -149,7 +154,8 @@ QCoro::Task<bool> KeychainSecretStore::remove(QString name) {
     if (previous.failed) {
         co_return false;
     }
-    if (!co_await removeEntry(name)) {
+    const bool removed = co_await removeEntry(name);
+    if (!removed) {
         co_return false;
     }
     co_return co_await removeParts(name, 1, partCount(previous.value));

@@ -41,10 +41,13 @@ QCoro::Task<std::optional<RsaKey>> KeyManagementRepository::_getKey(QString name
 }
 
 QCoro::Task<bool> KeyManagementRepository::saveKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey) {
-    bool result = co_await m_storage.set(QString::fromLatin1(publicKeyStorageKey), encode(publicKey));
-    if (!co_await m_storage.set(QString::fromLatin1(privateKeyStorageKey), encode(privateKey))) {
-        result = false;
-    }
+    // Every awaited result is taken into a variable before it is tested: GCC 12 destroys the
+    // awaited task a second time when an `if` whose condition suspended is left by co_return.
+    const bool publicWritten =
+        co_await m_storage.set(QString::fromLatin1(publicKeyStorageKey), encode(publicKey));
+    const bool privateWritten =
+        co_await m_storage.set(QString::fromLatin1(privateKeyStorageKey), encode(privateKey));
+    const bool result = publicWritten && privateWritten;
     if (!result) {
         // Leave no half-written pair behind.
         fireAndForget([](LocalStorage& storage) -> QCoro::Task<void> {

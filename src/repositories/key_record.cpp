@@ -79,7 +79,8 @@ Bn readInteger(const nlohmann::ordered_json& object, const char* name) {
 nlohmann::ordered_json parseJson(std::string_view text, const char* what) {
     try {
         return nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // A syntax error, or a number beyond the range of double (out_of_range).
         throw FormatException(std::string(what) + " is not valid JSON: " + e.what());
     }
 }

@@ -15,7 +15,8 @@ QCoro::Task<Settings> SettingsRepository::get() {
     nlohmann::ordered_json json;
     try {
         json = nlohmann::ordered_json::parse(text->toStdString());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // A syntax error, or a number beyond the range of double (out_of_range).
         throw FormatException(std::string("settings record is not JSON: ") + e.what());
     }
     co_return Settings::fromJson(json);

@@ -35,7 +35,8 @@ TEST(HullJson, RejectsWhatTheJsonParserRejects) {
         R"({"data":")" + l + "\x01" + R"("})", // raw control character
         R"({"data":")" + l + R"(" "x":1})",    // missing comma
         R"({"data":")" + l + R"("} trailing)",
-        R"({"data":")" + l + R"(\q"})", // unknown escape
+        R"({"data":")" + l + R"(\q"})",        // unknown escape
+        R"({"data":")" + l + "\xA3" + R"("})", // malformed UTF-8
         "",
     };
     for (const auto& text : texts) {

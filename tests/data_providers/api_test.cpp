@@ -375,6 +375,21 @@ TEST_F(ApiScripted, NoAnswerWithinTheTransferTimeoutIsARefusedConnection) {
     EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionRefusedException);
 }
 
+TEST(ApiBrokenAnswers, AnswersThatBreakOffMidwayAreRefusedConnections) {
+    const std::pair<const char*, Answer> cases[] = {
+        {"connection closed mid-body", Answer::cutOff(200, signInAnswer(validToken()))},
+        {"body stalls past the time-out", Answer::stall(200, signInAnswer(validToken()))},
+    };
+    for (const auto& [name, answer] : cases) {
+        ScriptedHttpServer server;
+        Api api(server.baseUrl());
+        api.setTransferTimeout(std::chrono::milliseconds(300));
+        server.enqueue(answer);
+        server.enqueue(answer); // Qt may send once more on a connection closed early
+        EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionRefusedException) << name;
+    }
+}
+
 TEST_F(ApiScripted, AnswerBeyondTheSizeLimitIsRefused) {
     server.enqueue(Answer::reply(200, QByteArray(Api::maxAnswerBytes + 1024, ' ')));
     EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionRefusedException);

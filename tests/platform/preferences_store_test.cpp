@@ -126,6 +126,7 @@ TEST_F(PreferencesStoreTest, InvalidFileFailsEveryLoadUntilItIsMended) {
     } cases[] = {
         {"not JSON", [this] { writeFile("{\"dormelo.a\":"); }, true},
         {"invalid UTF-8", [this] { writeFile("{\"dormelo.a\":\"\xff\"}"); }, true},
+        {"number beyond double", [this] { writeFile("{\"dormelo.a\":\"x\",\"b\":1e999}"); }, true},
         {"unreadable",
          [this] {
              QFile::remove(file());

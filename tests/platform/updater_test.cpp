@@ -1,6 +1,8 @@
 #include "core/errors.h"
+#include "core/fire_and_forget.h"
 #include "platform/updater.h"
 #include "support/update_feed_server.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -196,6 +199,30 @@ TEST_F(UpdaterTest, StaysSilentWithoutANewerVersionOrOnAnyFailure) {
         EXPECT_TRUE(m_offers.empty()) << url.toString().toStdString();
     }
     EXPECT_EQ(current.requests().size() + malformed.requests().size() + failing.requests().size(), 3u);
+}
+
+TEST_F(UpdaterTest, AHangingFeedServerNeverHoldsUpTheTool) {
+    auto hanging = std::make_unique<test::UpdateFeedServer>();
+    hanging->setResponse({200, "application/rss+xml", {}, true, {}});
+    QCoro::waitFor(Updater::instance().setFeedUrl(hanging->feedUrl()));
+    bool finished = false;
+    fireAndForget([](bool& done) -> QCoro::Task<void> {
+        co_await Updater::instance().checkForUpdatesInBackground();
+        done = true;
+    }(finished));
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(5);
+    // The event loop keeps running while the feed does not come.
+    EXPECT_TRUE(test::waitUntil([&] { return ticks >= 20; }));
+    EXPECT_FALSE(finished);
+    ASSERT_EQ(hanging->requests().size(), 1u);
+
+    hanging.reset(); // the server goes away mid-request: the check ends without a word
+    EXPECT_TRUE(test::waitUntil([&] { return finished; }));
+    EXPECT_TRUE(m_offers.empty());
 }
 
 // Stands in for the browser: Qt hands every https address it would open to this object.

@@ -77,6 +77,7 @@ TEST_F(KeyManagementRepositoryTest, DecodeRaisesTheTypedErrorForEveryDamage) {
         {"not Base64", "%%%%", raises(FormatException{})},
         {"truncated Base64", record(R"({"e":"17","n":"3233"})").chopped(2), raises(FormatException{})},
         {"not JSON", record("e=17"), raises(FormatException{})},
+        {"number beyond double", record(R"({"e":"17","n":1e999})"), raises(FormatException{})},
         {"malformed UTF-8", record("{\"e\":\"17\xff\",\"n\":\"3233\"}"), raises(FormatException{})},
         {"JSON array", record(R"(["17","3233"])"), raises(TypeError{})},
         {"numbers instead of strings", record(R"({"e":17,"n":3233})"), raises(TypeError{})},
@@ -161,6 +162,7 @@ TEST_F(KeyManagementRepositoryTest, BadBackupsStoreNothing) {
         Check check;
     } cases[] = {
         {"not JSON", "private_key=...", raises(FormatException{})},
+        {"number beyond double", "[1e999]", raises(FormatException{})},
         {"not an object", "[]", raises(TypeError{})},
         {"public key missing", QStringLiteral(R"({"private_key":")") + goodPrivate + R"("})",
          raises(TypeError{})},

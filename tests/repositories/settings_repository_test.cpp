@@ -71,6 +71,7 @@ TEST_F(SettingsRepositoryTest, DamagedRecordsFailWithTheirKindOfError) {
     } cases[] = {
         {"not JSON", "defaultExportFilePath=/srv", true},
         {"truncated JSON", R"({"defaultExportFilePath":)", true},
+        {"number beyond double", R"({"defaultExportFilePath":"/srv","zoom":1e999})", true},
         {"array", R"(["/srv"])", false},
         {"folder is a number", R"({"defaultExportFilePath":5})", false},
         {"folder is an object", R"({"defaultExportFilePath":{}})", false},

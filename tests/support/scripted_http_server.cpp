@@ -93,12 +93,22 @@ void ScriptedHttpServer::answer(QTcpSocket* socket) {
         socket->abort();
         return;
     case Answer::Kind::Reply:
+    case Answer::Kind::CutOff:
+    case Answer::Kind::Stall:
         break;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(next.status) + " Scripted\r\n";
     head += "Content-Type: application/json\r\n";
     head += "Content-Length: " + QByteArray::number(next.body.size()) + "\r\n\r\n";
-    socket->write(head + next.body);
+    if (next.kind == Answer::Kind::Reply) {
+        socket->write(head + next.body);
+        return;
+    }
+    socket->write(head + next.body.left(next.body.size() / 2));
+    socket->flush();
+    if (next.kind == Answer::Kind::CutOff) {
+        socket->disconnectFromHost();
+    }
 }
 
 } // namespace dormelo::test

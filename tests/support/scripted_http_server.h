@@ -1,6 +1,6 @@
 // An HTTP/1.1 server on loopback that answers from a script, for what a real server cannot be
-// made to do: answer garbage, answer 502, never answer, or drop the connection. It also records
-// each request as it arrived on the wire.
+// made to do: answer garbage, answer 502, never answer, drop the connection or stop mid-answer. It also
+// records each request as it arrived on the wire.
 #pragma once
 
 #include <QByteArray>
@@ -18,7 +18,7 @@ class ScriptedHttpServer : public QObject {
     Q_OBJECT
 public:
     struct Answer {
-        enum class Kind { Reply, Silent, Drop };
+        enum class Kind { Reply, Silent, Drop, CutOff, Stall };
         int status = 200;
         QByteArray body;
         Kind kind = Kind::Reply;
@@ -28,6 +28,10 @@ public:
         static Answer silent() { return {0, {}, Kind::Silent}; }
         // Reads the request and closes the connection without a word.
         static Answer drop() { return {0, {}, Kind::Drop}; }
+        // Sends the head (with the whole body's length) and half the body, then closes the connection.
+        static Answer cutOff(int status, QByteArray body) { return {status, std::move(body), Kind::CutOff}; }
+        // Sends the head and half the body, then nothing more while keeping the connection open.
+        static Answer stall(int status, QByteArray body) { return {status, std::move(body), Kind::Stall}; }
     };
 
     struct Request {

@@ -227,6 +227,17 @@ Server::Server(Store& store, ServerOptions options)
     route();
 }
 
+Server::Server(Store& store, ServerOptions options, std::unique_ptr<httplib::Server> http,
+               std::string baseUrl)
+    : m_store(store)
+    , m_options(std::move(options))
+    , m_http(std::move(http))
+    , m_outbox(std::make_unique<Outbox>(m_options.outboxDir, baseUrl))
+    , m_baseUrl(std::move(baseUrl)) {
+    m_http->set_payload_max_length(kPayloadLimit);
+    route();
+}
+
 Server::~Server() = default;
 
 int Server::bind(int port) {

@@ -30,6 +30,9 @@ struct ServerOptions {
 class Server {
 public:
     Server(Store& store, ServerOptions options);
+    // Routes through `http`, which the caller feeds with requests itself (a fuzzer does so without
+    // a socket); mails link to baseUrl. TLS options do not apply.
+    Server(Store& store, ServerOptions options, std::unique_ptr<httplib::Server> http, std::string baseUrl);
     ~Server();
 
     // Binds 127.0.0.1:port (0 picks a free one) and returns the port.
