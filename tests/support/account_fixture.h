@@ -1,5 +1,6 @@
 // The account side of a test: the local backend on a free port, an Api pointed at it, a temp
 // preferences folder with an in-memory secret store, and the four shared repositories over them.
+// Tests of the whole window point the process-wide Api and LocalStorage there instead.
 // Header-only; tests that use it link dormelo_app (or at least dormelo_repositories).
 #pragma once
 
@@ -8,6 +9,7 @@
 #include "data_providers/package_info_provider.h"
 #include "platform/in_memory_secret_store.h"
 #include "platform/preferences_store.h"
+#include "platform/secret_store.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
 #include "repositories/repository_registry.h"
@@ -16,6 +18,7 @@
 #include "support/run_task.h"
 
 #include <QTemporaryDir>
+#include <dormelo/build_settings.h>
 #include <memory>
 
 namespace dormelo::test {
@@ -23,6 +26,18 @@ namespace dormelo::test {
 struct AccountFixture {
     static inline const QString email = QStringLiteral("praxis@example.org");
     static inline const QString password = QStringLiteral("schlafgut123");
+
+    AccountFixture() = default;
+    AccountFixture(const AccountFixture&) = delete;
+    AccountFixture& operator=(const AccountFixture&) = delete;
+    ~AccountFixture() {
+        if (m_processWide) {
+            Api::instance().logout();
+            Api::instance().setBaseUrl(
+                QString::fromUtf8(build::backendBaseUrl.data(), qsizetype(build::backendBaseUrl.size())));
+            LocalStorage::setInstanceForTesting(nullptr);
+        }
+    }
 
     LocalBackend backend;
     Api api{backend.baseUrl()};
@@ -41,12 +56,26 @@ struct AccountFixture {
                                                     settingsRepository);
     }
 
+    // Points the process-wide Api and LocalStorage, which the window and its pages' own holders
+    // use, at this backend and this preferences folder, with `secretStore` (the in-memory store
+    // when null) as the protected store. Undone when the fixture goes.
+    void installProcessWide(std::shared_ptr<SecretStore> secretStore = nullptr) {
+        Api::instance().logout();
+        Api::instance().setBaseUrl(backend.baseUrl());
+        LocalStorage::setInstanceForTesting(
+            std::make_unique<LocalStorage>(preferences, secretStore ? std::move(secretStore) : secrets));
+        m_processWide = true;
+    }
+
     // An account made directly on the server, signed in through the repository.
     QString signedInAccount(bool verified = true) {
         const QString id = backend.createUser(email, password, verified);
         runTask(clientRepository->login(email, password));
         return id;
     }
+
+private:
+    bool m_processWide = false;
 };
 
 } // namespace dormelo::test
