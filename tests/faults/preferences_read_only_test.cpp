@@ -3,7 +3,7 @@
 #include "data_providers/local_storage.h"
 #include "platform/in_memory_secret_store.h"
 #include "platform/preferences_store.h"
-#include "platform/run_task.h"
+#include "support/run_task.h"
 #include "repositories/settings_repository.h"
 
 #include <QDir>
