@@ -20,7 +20,8 @@ public:
     using StateType = State;
     using Listener = std::function<void(const State&)>;
 
-    explicit Cubit(State initial) : m_state(std::move(initial)) {}
+    explicit Cubit(State initial)
+        : m_state(std::move(initial)) {}
     virtual ~Cubit() = default;
     Cubit(const Cubit&) = delete;
     Cubit& operator=(const Cubit&) = delete;

@@ -21,11 +21,13 @@ public:
 };
 
 // Declares a field-less exception class whose default message is its own name.
-#define DORMELO_DECLARE_FAILURE(Name, Base)                                                              \
-    class Name : public Base {                                                                           \
-    public:                                                                                              \
-        Name() : Base(#Name) {}                                                                          \
-        explicit Name(const std::string& message) : Base(std::string(#Name ": ") + message) {}          \
+#define DORMELO_DECLARE_FAILURE(Name, Base)                                                                  \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        Name()                                                                                               \
+            : Base(#Name) {}                                                                                 \
+        explicit Name(const std::string& message)                                                            \
+            : Base(std::string(#Name ": ") + message) {}                                                     \
     }
 
 // Defects.

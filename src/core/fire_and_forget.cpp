@@ -21,7 +21,9 @@ QCoro::Task<void> runGuarded(QCoro::Task<void> task) {
 
 } // namespace
 
-void setUnhandledFailureHandler(UnhandledFailureHandler newHandler) { handler() = std::move(newHandler); }
+void setUnhandledFailureHandler(UnhandledFailureHandler newHandler) {
+    handler() = std::move(newHandler);
+}
 
 void reportUnhandledFailure(std::exception_ptr failure) {
     if (handler()) {

@@ -4,9 +4,8 @@
 #include "support/wait.h"
 
 #include <QCoro/QCoroTimer>
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 
 using namespace dormelo;
 using namespace std::chrono_literals;
@@ -20,7 +19,8 @@ struct Counter {
 
 class CounterCubit : public Cubit<CounterCubit, Counter> {
 public:
-    CounterCubit() : Cubit(Counter{}) {}
+    CounterCubit()
+        : Cubit(Counter{}) {}
     void set(int v) { publish(Counter{v}); }
     QCoro::Task<void> setLater(int v) {
         auto self = keepAlive();

@@ -3,9 +3,9 @@
 #include "container/writer/nocta_writer.h"
 #include "data_providers/local_storage.h"
 #include "platform/preferences_store.h"
-#include "support/run_task.h"
 #include "platform/secret_store.h"
 #include "repositories/key_management_repository.h"
+#include "support/run_task.h"
 #include "support/wait.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "data_providers/local_storage.h"
 #include "platform/in_memory_secret_store.h"
 #include "platform/preferences_store.h"
-#include "support/run_task.h"
 #include "repositories/settings_repository.h"
+#include "support/run_task.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,11 +7,11 @@
 #include "data_providers/api.h"
 #include "data_providers/local_storage.h"
 #include "platform/preferences_store.h"
-#include "support/run_task.h"
 #include "platform/secret_store.h"
 #include "repositories/client_repository.h"
 #include "repositories/key_management_repository.h"
 #include "support/local_backend.h"
+#include "support/run_task.h"
 
 #include <QFile>
 #include <QTemporaryDir>

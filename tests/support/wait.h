@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
-
 #include <functional>
 
 namespace dormelo::test {

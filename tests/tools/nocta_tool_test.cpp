@@ -3,9 +3,9 @@
 #include "container/nocta_repository.h"
 #include "platform/in_memory_secret_store.h"
 #include "platform/preferences_store.h"
-#include "support/run_task.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/key_record.h"
+#include "support/run_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +106,7 @@ TEST_F(NoctaToolTest, EncryptedFilesDecryptToThePayload) {
             nocta(QStringList{"encrypt"} + c.encryptWith + QStringList{payload(), "-o", path("c.nocta")});
         ASSERT_EQ(encrypt.exitCode, 0) << encrypt.err.toStdString();
         const Outcome decrypt = nocta(QStringList{"decrypt"} + c.decryptWith +
-                                  QStringList{path("c.nocta"), "-o", path("c.xlsx")});
+                                      QStringList{path("c.nocta"), "-o", path("c.xlsx")});
         ASSERT_EQ(decrypt.exitCode, 0) << decrypt.err.toStdString();
         EXPECT_EQ(readAll(path("c.xlsx")), readAll(payload()));
     }

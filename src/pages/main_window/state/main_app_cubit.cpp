@@ -3,7 +3,8 @@
 namespace dormelo {
 
 MainAppCubit::MainAppCubit(std::shared_ptr<ClientRepository> clientRepository)
-    : Cubit(MainAppInitial{}), m_clientRepository(std::move(clientRepository)) {}
+    : Cubit(MainAppInitial{})
+    , m_clientRepository(std::move(clientRepository)) {}
 
 QCoro::Task<void> MainAppCubit::load() {
     publish(MainAppLogin{});
