@@ -5,6 +5,7 @@
 #include "platform/preferences_store.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
+#include "support/account_fixture.h"
 #include "support/local_backend.h"
 #include "support/run_task.h"
 #include "support/wait.h"
@@ -23,24 +24,14 @@ namespace dormelo {
 namespace {
 
 using nlohmann::ordered_json;
-using test::LocalBackend;
 
 using test::runTask;
 
-const QString email = QStringLiteral("praxis@example.org");
-const QString password = QStringLiteral("schlafgut123");
-
-class ClientRepositoryTest : public ::testing::Test {
+class ClientRepositoryTest : public ::testing::Test, public test::AccountFixture {
 protected:
     explicit ClientRepositoryTest(std::chrono::seconds tokenTtl = std::chrono::seconds(3600))
-        : backend(tokenTtl) {}
+        : AccountFixture(tokenTtl) {}
 
-    LocalBackend backend;
-    Api api{backend.baseUrl()};
-    QTemporaryDir dir;
-    std::shared_ptr<PreferencesStore> preferences = std::make_shared<PreferencesStore>(dir.path());
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    LocalStorage storage{preferences, secrets};
     QDateTime now{QDate(2025, 3, 7), QTime(14, 5, 9)};
     ClientRepository repository{api, storage, [this] { return now; }};
 

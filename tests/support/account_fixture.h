@@ -18,6 +18,7 @@
 #include "support/run_task.h"
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <dormelo/build_settings.h>
 #include <memory>
 
@@ -27,7 +28,8 @@ struct AccountFixture {
     static inline const QString email = QStringLiteral("praxis@example.org");
     static inline const QString password = QStringLiteral("schlafgut123");
 
-    AccountFixture() = default;
+    explicit AccountFixture(std::chrono::seconds tokenTtl = std::chrono::seconds(3600))
+        : backend(tokenTtl) {}
     AccountFixture(const AccountFixture&) = delete;
     AccountFixture& operator=(const AccountFixture&) = delete;
     ~AccountFixture() {
