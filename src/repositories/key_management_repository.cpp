@@ -1,7 +1,6 @@
 #include "repositories/key_management_repository.h"
 
 #include "core/errors.h"
-#include "core/fire_and_forget.h"
 #include "platform/rsa_key_generator.h"
 #include "repositories/key_record.h"
 
@@ -40,22 +39,36 @@ QCoro::Task<std::optional<RsaKey>> KeyManagementRepository::_getKey(QString name
     co_return decode(*text);
 }
 
-QCoro::Task<bool> KeyManagementRepository::saveKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey) {
+QCoro::Task<KeySaveFailure> KeyManagementRepository::storeKeys(RsaPrivateKey privateKey,
+                                                               RsaPublicKey publicKey) {
+    const QString publicName = QString::fromLatin1(publicKeyStorageKey);
+    const QString privateName = QString::fromLatin1(privateKeyStorageKey);
     // Every awaited result is taken into a variable before it is tested: GCC 12 destroys the
     // awaited task a second time when an `if` whose condition suspended is left by co_return.
-    const bool publicWritten =
-        co_await m_storage.set(QString::fromLatin1(publicKeyStorageKey), encode(publicKey));
-    const bool privateWritten =
-        co_await m_storage.set(QString::fromLatin1(privateKeyStorageKey), encode(privateKey));
-    const bool result = publicWritten && privateWritten;
-    if (!result) {
-        // Leave no half-written pair behind.
-        fireAndForget([](LocalStorage& storage) -> QCoro::Task<void> {
-            KeyManagementRepository cleaner(storage, nullptr);
-            co_await cleaner.deleteKeys();
-        }(m_storage));
+    const bool publicWritten = co_await m_storage.set(publicName, encode(publicKey));
+    if (!publicWritten) {
+        // The file on disk still holds the previous record; the one kept in memory for this run
+        // must not pair up with an older private key. The private entry is left alone.
+        const bool removed = co_await m_storage.remove(publicName);
+        static_cast<void>(removed);
+        co_return KeySaveFailure::publicRecord;
     }
-    co_return result;
+    const bool privateWritten = co_await m_storage.set(privateName, encode(privateKey));
+    if (privateWritten) {
+        co_return KeySaveFailure::none;
+    }
+    // Leave no half-written pair behind. The public record goes whatever the keyring says: a
+    // public key without its private half would be offered for upload.
+    const bool privateRemoved = co_await m_storage.remove(privateName);
+    const bool publicRemoved = co_await m_storage.remove(publicName);
+    static_cast<void>(privateRemoved);
+    static_cast<void>(publicRemoved);
+    co_return KeySaveFailure::privateRecord;
+}
+
+QCoro::Task<bool> KeyManagementRepository::saveKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey) {
+    const KeySaveFailure failure = co_await storeKeys(std::move(privateKey), std::move(publicKey));
+    co_return failure == KeySaveFailure::none;
 }
 
 QCoro::Task<std::optional<RsaPrivateKey>> KeyManagementRepository::getPrivateKey() {
@@ -80,6 +93,18 @@ QCoro::Task<std::optional<RsaPublicKey>> KeyManagementRepository::getPublicKey()
     co_return std::get<RsaPublicKey>(*key);
 }
 
+QCoro::Task<std::optional<RsaPublicKey>> KeyManagementRepository::getPairedPublicKey() {
+    const std::optional<RsaPublicKey> publicKey = co_await getPublicKey();
+    if (!publicKey) {
+        co_return std::nullopt;
+    }
+    const std::optional<RsaPrivateKey> privateKey = co_await getPrivateKey();
+    if (!privateKey || !keysBelongTogether(*privateKey, *publicKey)) {
+        co_return std::nullopt;
+    }
+    co_return publicKey;
+}
+
 QCoro::Task<bool> KeyManagementRepository::deleteKeys() {
     // Awaited into named values first: with a store that really suspends (the system keyring),
     // GCC 12 resumed an already destroyed frame of the form `if (!co_await ...)` here.
@@ -102,8 +127,12 @@ QCoro::Task<std::optional<QString>> KeyManagementRepository::exportKeyPair() {
     co_return QString::fromStdString(keyBackupText(privateText->toStdString(), publicText->toStdString()));
 }
 
+RsaKeyPair KeyManagementRepository::readBackup(const QString& text) {
+    return readKeyBackup(text.toStdString());
+}
+
 QCoro::Task<bool> KeyManagementRepository::importKeyPair(QString text) {
-    const RsaKeyPair pair = readKeyBackup(text.toStdString());
+    const RsaKeyPair pair = readBackup(text);
     // Two halves that do not belong together would upload a key nobody can decrypt for.
     if (!keysBelongTogether(pair.privateKey, pair.publicKey)) {
         co_return false;

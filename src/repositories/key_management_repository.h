@@ -13,6 +13,13 @@
 
 namespace dormelo {
 
+// Why a key pair could not be stored.
+enum class KeySaveFailure {
+    none,
+    publicRecord,  // the preferences file refused the public key record
+    privateRecord, // the keyring is missing or refused the private key record
+};
+
 class KeyManagementRepository {
 public:
     static constexpr const char* privateKeyStorageKey = "private_key";
@@ -30,15 +37,24 @@ public:
     static QString encode(const RsaKey& key);
     static RsaKey decode(const QString& text);
 
-    // Public record first; on failure both records are removed in the background.
+    // Public record first. When either record cannot be written, the public record is removed again
+    // before the result is returned (and, after a refused private record, the private entry as far
+    // as the keyring allows), so no public key without its private half is left to be uploaded.
+    QCoro::Task<KeySaveFailure> storeKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey);
+    // storeKeys reporting only whether both records were written.
     QCoro::Task<bool> saveKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey);
     QCoro::Task<std::optional<RsaPrivateKey>> getPrivateKey();
     QCoro::Task<std::optional<RsaPublicKey>> getPublicKey();
+    // The stored public key when its private partner is stored too and belongs to it: the only
+    // public key that may leave this computer.
+    QCoro::Task<std::optional<RsaPublicKey>> getPairedPublicKey();
     QCoro::Task<bool> deleteKeys();
     // {"private_key": record, "public_key": record}, or nothing when either record is missing.
     QCoro::Task<std::optional<QString>> exportKeyPair();
     // False, and nothing written, when the two halves do not belong together.
     QCoro::Task<bool> importKeyPair(QString text);
+    // The pair of a backup text; the errors of decode for a text that is not a backup.
+    [[nodiscard]] static RsaKeyPair readBackup(const QString& text);
 
     // See keysBelongTogether.
     [[nodiscard]] static bool belongTogether(const RsaPrivateKey& privateKey, const RsaPublicKey& publicKey);

@@ -26,18 +26,21 @@ TEST(NoKeyring, KeyPairIsRefusedAndNothingSecretLandsInThePreferencesFile) {
     const RsaKeyPair pair = generateTestKeyPair(1024);
     const QString privateRecord = KeyManagementRepository::encode(pair.privateKey);
 
-    EXPECT_FALSE(test::runTask(keys.saveKeys(pair.privateKey, pair.publicKey)));
+    EXPECT_EQ(test::runTask(keys.storeKeys(pair.privateKey, pair.publicKey)), KeySaveFailure::privateRecord);
     EXPECT_FALSE(
         test::runTask(storage.set(QStringLiteral("api_token"), QStringLiteral("token-im-klartext"))));
-    // The clean-up started by the failed save has had its chance to run.
-    QCoreApplication::processEvents();
 
     EXPECT_EQ(test::runTask(keys.getPrivateKey()), std::nullopt);
+    // The keyring cannot remove anything either; the public record goes all the same, so no key
+    // is left that could be uploaded without its private half.
+    EXPECT_EQ(test::runTask(keys.getPublicKey()), std::nullopt);
+    EXPECT_EQ(test::runTask(keys.getPairedPublicKey()), std::nullopt);
     QFile file(preferences->filePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)); // the public record went there
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)); // the public record was written there first
     const QByteArray content = file.readAll();
     EXPECT_FALSE(content.contains(privateRecord.toLatin1()));
     EXPECT_FALSE(content.contains("private_key"));
+    EXPECT_FALSE(content.contains("public_key"));
     EXPECT_FALSE(content.contains("token-im-klartext"));
 }
 

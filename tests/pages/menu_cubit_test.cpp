@@ -11,6 +11,7 @@
 #include "platform/secret_store.h"
 #include "platform/url_launcher.h"
 #include "repositories/client_errors.h"
+#include "support/fuse_mount.h"
 #include "support/local_backend.h"
 #include "support/run_task.h"
 #include "support/wait.h"
@@ -100,8 +101,8 @@ protected:
     }
 
     [[nodiscard]] MenuState loaded(Status status) const { return MenuClientLoaded{client, status, "1.2.3"}; }
-    [[nodiscard]] MenuState message(Type type, Status status) const {
-        return MenuMessage(MenuClientLoaded{client, status, "1.2.3"}, type);
+    [[nodiscard]] MenuState message(Type type, Status status, QString reason = {}) const {
+        return MenuMessage(MenuClientLoaded{client, status, "1.2.3"}, type, std::move(reason));
     }
     [[nodiscard]] Status statusNow() const { return loadedPart(cubit->state()).value().pubKeyStatus; }
 
@@ -263,18 +264,61 @@ INSTANTIATE_TEST_SUITE_P(
                       GenerateCase{"PairDiffersFromAccount", true, AccountKey::other, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A pair whose private half was not stored is neither uploaded nor reported as done.
+// A pair whose private half was not stored is neither uploaded nor reported as done, and the
+// physician is told why.
 TEST_F(MenuCubitTest, GeneratedPairThatCannotBeStoredIsNotUploaded) {
     signInAndLoad(AccountKey::none, false);
     cubit->showNoKeysDialog(); // confirmed from the question, as the dialog does
     published.clear();
     secrets->setWritesFail(true);
+    secrets->setRemovesFail(true);
     runTask(cubit->generateKeys());
 
-    EXPECT_EQ(published, (std::vector<MenuState>{MenuWorking{}, loaded(Status::doesNotExist)}));
+    EXPECT_EQ(published,
+              (std::vector<MenuState>{MenuWorking{}, message(Type::keysNotSaved, Status::doesNotExist,
+                                                             reasonOf(KeySaveFailure::privateRecord))}));
     EXPECT_EQ(serverKey(), "");
-    test::waitUntil([&] { return !stored("public_key"); });
+    // The public record is gone although the keyring refused the clean-up too.
     EXPECT_EQ(stored("public_key"), std::nullopt);
+    cubit->back();
+    runTask(cubit->uploadKeys());
+    EXPECT_EQ(serverKey(), "");
+    EXPECT_EQ(cubit->state(), loaded(Status::doesNotExist));
+}
+
+// Only a public key whose private partner is stored and belongs to it counts as a key pair: it
+// alone is compared with the account's key and uploaded, on every path.
+TEST_F(MenuCubitTest, PublicRecordWithoutItsPrivateHalfIsNeverUploaded) {
+    const struct {
+        const char* name;
+        std::optional<RsaPrivateKey> privateKey; // stored beside the shared public record
+    } cases[] = {{"no private key", std::nullopt}, {"private key of another pair", smallPrivate}};
+    backend.createUser(email, password, true, accountKeyText(AccountKey::other));
+    ASSERT_TRUE(runTask(clients->login(email, password)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(runTask(keys->deleteKeys()));
+        ASSERT_TRUE(runTask(storage.set(QStringLiteral("public_key"), sharedPublicRecord())));
+        if (c.privateKey) {
+            ASSERT_TRUE(runTask(
+                storage.set(QStringLiteral("private_key"), KeyManagementRepository::encode(*c.privateKey))));
+        }
+        cubit = makeCubit();
+        published.clear();
+        cubit->listen([this](const MenuState& state) { published.push_back(state); });
+        runTask(cubit->load());
+        client = std::get<MenuClientLoaded>(published.front()).client;
+        EXPECT_EQ(cubit->state(), message(Type::recommendGenerate, Status::doesNotExist));
+
+        // The overwrite question confirmed from the warning: nothing is sent, and the question
+        // does not outlive its dialog, so the next generation asks again.
+        cubit->showOutOfSyncDialog();
+        runTask(cubit->uploadKeys());
+        EXPECT_EQ(serverKey(), accountKeyText(AccountKey::other));
+        EXPECT_EQ(cubit->state(), loaded(Status::doesNotExist));
+        runTask(cubit->generateKeys());
+        EXPECT_EQ(cubit->state(), message(Type::recommendImport, Status::doesNotExist));
+    }
 }
 
 // With the server gone after the pair is stored, the pair stays and the warning offers the upload.
@@ -365,14 +409,27 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    AccountKey::none, Type::importFailed, Status::doesNotExist, false, false},
         ImportCase{"JsonOfAnotherShape", [] { return QByteArray(R"({"public_key":5,"private_key":[]})"); },
-                   AccountKey::none, std::nullopt, Status::unknown, false, false},
+                   AccountKey::none, Type::importFailed, Status::doesNotExist, false, false},
+        ImportCase{"MemberMissing",
+                   [] {
+                       return utf8(
+                           QStringLiteral(R"({"public_key":"%1"})").arg(MenuCubitTest::sharedPublicRecord()));
+                   },
+                   AccountKey::none, Type::importFailed, Status::doesNotExist, false, false},
+        ImportCase{"HalvesSwapped",
+                   [] {
+                       return utf8(
+                           backupOf(MenuCubitTest::sharedPublicRecord(),
+                                    KeyManagementRepository::encode(MenuCubitTest::sharedPair().privateKey)));
+                   },
+                   AccountKey::none, Type::importFailed, Status::doesNotExist, false, false},
         ImportCase{"RecordsOfAnotherKind",
                    [] {
                        const QString third =
                            QString::fromLatin1(QByteArray(R"({"e":"1","n":"2","x":"3"})").toBase64());
                        return utf8(backupOf(third, third));
                    },
-                   AccountKey::none, std::nullopt, Status::unknown, false, false},
+                   AccountKey::none, Type::importFailed, Status::doesNotExist, false, false},
         ImportCase{"FarTooLarge", [] { return QByteArray(MenuCubit::maxBackupBytes + 1, ' '); },
                    AccountKey::none, Type::importFailed, Status::doesNotExist, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -492,28 +549,66 @@ TEST_F(MenuCubitTest, ExportWritesTheBackupForItsOwnerOnly) {
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-TEST_F(MenuCubitTest, ExportOrHandoutWhereNothingCanBeWrittenChangesNothing) {
+// The backup is the physician's only copy of the private key: a file that was not written is
+// never silent, and the message says why.
+TEST_F(MenuCubitTest, ExportOrHandoutThatCannotBeWrittenSaysWhy) {
     signInAndLoad(AccountKey::shared, true);
-    // A read-only folder, and (as root may write anywhere) a "folder" that is a file.
-    const QString readOnly = dir.filePath(QStringLiteral("schreibgeschuetzt"));
-    ASSERT_TRUE(QDir().mkpath(readOnly));
-    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const QString notAFolder = writeBackupFile("eine Datei");
-    QStringList folders{notAFolder};
-    if (::geteuid() != 0) {
-        folders << readOnly;
+    test::FuseMount readOnlyMedium(test::FuseMount::Kind::readOnly);
+    const QString aFile = writeBackupFile("eine Datei");
+    const QString aFolder = dir.filePath(QStringLiteral("ein Ordner.noctaKey"));
+    ASSERT_TRUE(QDir().mkpath(aFolder));
+    struct Case {
+        const char* name;
+        QString path;
+        FileWriteFailure failure;
+    };
+    std::vector<Case> cases{
+        {"folder gone", dir.filePath(QStringLiteral("weg/keybackup.noctaKey")),
+         FileWriteFailure::folderMissing},
+        {"folder is a file", aFile + QStringLiteral("/keybackup.noctaKey"), FileWriteFailure::folderMissing},
+        {"a folder under the name", aFolder, FileWriteFailure::isFolder},
+    };
+    if (readOnlyMedium.mounted()) {
+        cases.push_back({"read-only medium", readOnlyMedium.path() + QStringLiteral("/keybackup.noctaKey"),
+                         FileWriteFailure::accessDenied});
+    } else {
+        ADD_FAILURE() << "read-only medium not tested: " << readOnlyMedium.reason().toStdString();
     }
-    for (const QString& folder : folders) {
-        SCOPED_TRACE(folder.toStdString());
-        dialogs->answerNext(folder + QStringLiteral("/keybackup.noctaKey"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        published.clear();
+        dialogs->answerNext(c.path);
         runTask(cubit->exportKeys());
-        dialogs->answerNext(folder + QStringLiteral("/patienten_anleitung.pdf"));
+        EXPECT_EQ(published,
+                  std::vector<MenuState>{message(Type::exportFailed, Status::unknown, reasonOf(c.failure))});
+        EXPECT_FALSE(reasonOf(c.failure).isEmpty());
+        cubit->back();
+        published.clear();
+        dialogs->answerNext(c.path);
         runTask(cubit->createHandout());
-        EXPECT_TRUE(published.empty());
-        EXPECT_EQ(cubit->state(), loaded(Status::unknown));
+        EXPECT_EQ(published,
+                  std::vector<MenuState>{message(Type::handoutFailed, Status::unknown, reasonOf(c.failure))});
+        cubit->back();
     }
-    EXPECT_TRUE(QDir(readOnly).isEmpty());
-    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (readOnlyMedium.mounted()) {
+        EXPECT_TRUE(QDir(readOnlyMedium.backingPath())
+                        .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+}
+
+// USB sticks and network drives cannot hold owner-only permissions; the backup goes there anyway.
+TEST_F(MenuCubitTest, ExportToAMediumWithoutPermissionsIsWritten) {
+    test::FuseMount stick(test::FuseMount::Kind::noPermissions);
+    if (!stick.mounted()) {
+        GTEST_SKIP() << stick.reason().toStdString();
+    }
+    signInAndLoad(AccountKey::shared, true);
+    dialogs->answerNext(stick.path() + QStringLiteral("/keybackup.noctaKey"));
+    runTask(cubit->exportKeys());
+    EXPECT_EQ(published, std::vector<MenuState>{message(Type::exportDone, Status::unknown)});
+    QFile written(stick.backingPath() + QStringLiteral("/keybackup.noctaKey"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), sharedBackup().toUtf8());
 }
 
 TEST_F(MenuCubitTest, HandoutCarriesTheAccountInItsQrCode) {
@@ -627,8 +722,14 @@ TEST(MenuMessages, EveryMessageHasItsDialog) {
          "Schlüsselpaar anlegen", true, false, Action::generateKeys},
         {Type::handoutCreated, "Abgeschlossen!", "Patientenanleitung erfolgreich erstellt.", "weiter", false,
          false, Action::back},
+        {Type::keysNotSaved, "Fehler!", "Schlüsselpaar konnte nicht gespeichert werden.", "weiter", false,
+         false, Action::back},
+        {Type::exportFailed, "Fehler!", "Schlüssel konnten nicht exportiert werden.", "weiter", false, false,
+         Action::back},
+        {Type::handoutFailed, "Fehler!", "Patientenanleitung konnte nicht gespeichert werden.", "weiter",
+         false, false, Action::back},
     };
-    ASSERT_EQ(std::size(rows), std::size_t(Type::handoutCreated) + 1);
+    ASSERT_EQ(std::size(rows), std::size_t(Type::handoutFailed) + 1);
     for (const auto& row : rows) {
         SCOPED_TRACE(nameOf(row.type).toStdString());
         const MenuMessageCallback message = _selectMessage(row.type);

@@ -245,20 +245,30 @@ TEST_F(MenuViewTest, EveryMessageOpensItsDialog) {
         ASSERT_NE(showBar(harness), nullptr);
         const QColor error = harness.theme().colors().error;
         const QColor primary = harness.theme().colors().primary;
-        for (int value = 0; value <= int(Type::handoutCreated); ++value) {
+        for (int value = 0; value <= int(Type::handoutFailed); ++value) {
             const auto type = Type(value);
             const MenuMessageCallback expected = _selectMessage(type);
             SCOPED_TRACE(nameOf(type).toStdString());
+            // A failure carries its reason beneath the text.
+            const QString reason = expected.title == "Fehler!"
+                                       ? QStringLiteral("Der gewählte Ordner existiert nicht.")
+                                       : QString();
             menu->publish(loaded(Status::unknown));
-            menu->publish(MenuMessage(loaded(Status::unknown), type));
+            menu->publish(MenuMessage(loaded(Status::unknown), type, reason));
 
             EXPECT_EQ(harness.text("messageTitle"), expected.title);
-            EXPECT_EQ(harness.text("messageText"), expected.text);
+            EXPECT_EQ(harness.text("messageText"),
+                      reason.isEmpty() ? expected.text : expected.text + QStringLiteral("\n\n") + reason);
             EXPECT_EQ(harness.text("messageConfirm"), expected.confirmLabel.value_or("weiter"));
             EXPECT_EQ(harness.item("messageConfirm")->property("labelColor").value<QColor>(),
                       expected.isWarning ? error : primary);
             EXPECT_EQ(harness.isShown("messageCancel"), !expected.hideCancel);
             EXPECT_TRUE(waitOpened(harness, "messageDialog"));
+            // A question that can replace keys opens on "Abbrechen": a stray Space or Enter only
+            // cancels it.
+            const QQuickItem* focused = harness.window()->activeFocusItem();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->objectName(), expected.isWarning ? "messageCancel" : "messageConfirm");
             harness.screenshot(QStringLiteral("message-") + nameOf(type));
 
             // A click outside does not close it; its buttons do.
@@ -266,6 +276,9 @@ TEST_F(MenuViewTest, EveryMessageOpensItsDialog) {
             EXPECT_TRUE(harness.isShown("messageTitle"));
             if (expected.hideCancel) {
                 harness.click("messageConfirm");
+            } else if (expected.isWarning) {
+                EXPECT_EQ(harness.text("messageCancel"), "Abbrechen");
+                harness.pressKey(Qt::Key_Space);
             } else {
                 EXPECT_EQ(harness.text("messageCancel"), "Abbrechen");
                 harness.click("messageCancel");

@@ -5,6 +5,7 @@
 #include "support/run_task.h"
 #include "support/wait.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -187,8 +188,42 @@ TEST_F(KeyManagementRepositoryTest, BadBackupsStoreNothing) {
 TEST_F(KeyManagementRepositoryTest, FailedPrivateWriteLeavesNoHalfPair) {
     m_secrets->setWritesFail(true);
     EXPECT_FALSE(runTask(m_repository.saveKeys(smallPrivate, smallPublic)));
-    EXPECT_TRUE(test::waitUntil([this] { return !stored("public_key"); }));
+    EXPECT_EQ(stored("public_key"), std::nullopt);
     EXPECT_EQ(stored("private_key"), std::nullopt);
+
+    // A keyring that refuses removals as well: the public record goes all the same.
+    m_secrets->setRemovesFail(true);
+    EXPECT_EQ(runTask(m_repository.storeKeys(smallPrivate, smallPublic)), KeySaveFailure::privateRecord);
+    EXPECT_EQ(stored("public_key"), std::nullopt);
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt);
+}
+
+TEST_F(KeyManagementRepositoryTest, FailedPublicWriteKeepsThePairStoredBefore) {
+    const RsaKeyPair& old = generated();
+    ASSERT_TRUE(runTask(m_repository.saveKeys(old.privateKey, old.publicKey)));
+    // The preferences file cannot be written while its folder is away.
+    const QString away = m_dir.path() + QStringLiteral(".weg");
+    ASSERT_TRUE(QDir().rename(m_dir.path(), away));
+    EXPECT_EQ(runTask(m_repository.storeKeys(smallPrivate, smallPublic)), KeySaveFailure::publicRecord);
+    EXPECT_EQ(runTask(m_repository.getPrivateKey()), old.privateKey);
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt);
+
+    // At the next start the earlier pair is whole.
+    ASSERT_TRUE(QDir().rename(away, m_dir.path()));
+    LocalStorage nextStart{std::make_shared<PreferencesStore>(m_dir.path()), m_secrets};
+    KeyManagementRepository keys{nextStart, nullptr};
+    EXPECT_EQ(runTask(keys.getPairedPublicKey()), old.publicKey);
+}
+
+TEST_F(KeyManagementRepositoryTest, PairedPublicKeyNeedsItsOwnPrivateHalf) {
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt);
+    ASSERT_TRUE(runTask(m_storage.set("public_key", KeyManagementRepository::encode(smallPublic))));
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt);
+    ASSERT_TRUE(
+        runTask(m_storage.set("private_key", KeyManagementRepository::encode(generated().privateKey))));
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt);
+    ASSERT_TRUE(runTask(m_storage.set("private_key", KeyManagementRepository::encode(smallPrivate))));
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), smallPublic);
 }
 
 } // namespace

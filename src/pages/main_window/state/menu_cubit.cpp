@@ -5,10 +5,11 @@
 #include "handout/handout_repository.h"
 #include "handout/load_font.h"
 #include "pages/main_window/state/main_app_cubit.h"
+#include "pages/main_window/state/menu_messages.h"
+#include "platform/atomic_file.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
@@ -18,23 +19,6 @@ namespace {
 
 QUrl urlOf(std::string_view setting) {
     return QUrl(QString::fromUtf8(setting.data(), qsizetype(setting.size())));
-}
-
-// Replaces the file whole or leaves it as it was.
-bool writeAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 // Built outside the coroutines: GCC 12 miscompiles brace lists inside them.
@@ -149,7 +133,9 @@ bool MenuCubit::KeyComparison::matches() const {
 
 QCoro::Task<MenuCubit::KeyComparison> MenuCubit::_compareKeys() {
     KeyComparison comparison;
-    comparison.localKey = co_await m_deps.keys->getPublicKey();
+    // A public record whose private half is missing is no key pair: nothing can be decrypted
+    // for it, so it must neither count as in sync nor be offered for upload.
+    comparison.localKey = co_await m_deps.keys->getPairedPublicKey();
     const std::optional<Client> client = co_await m_deps.clients->get();
     if (client) {
         comparison.accountKey = client->publicKey;
@@ -157,9 +143,17 @@ QCoro::Task<MenuCubit::KeyComparison> MenuCubit::_compareKeys() {
     co_return comparison;
 }
 
+QCoro::Task<PubKeyStatus> MenuCubit::_storedStatus() {
+    const KeyComparison keys = co_await _compareKeys();
+    if (keys.accountKey.isEmpty() || !keys.localKey) {
+        co_return PubKeyStatus::doesNotExist;
+    }
+    co_return keys.matches() ? PubKeyStatus::inSync : PubKeyStatus::outOfSync;
+}
+
 void MenuCubit::_publishMessage(const MenuClientLoaded& loaded, MenuMessageType type,
-                                std::optional<PubKeyStatus> status) {
-    publish(MenuMessage(loaded.copyWith(status), type));
+                                std::optional<PubKeyStatus> status, QString reason) {
+    publish(MenuMessage(loaded.copyWith(status), type, std::move(reason)));
 }
 
 void MenuCubit::_leaveTransient(const MenuClientLoaded& loaded) {
@@ -238,10 +232,11 @@ QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded) {
     // Generation takes seconds; the window keeps running meanwhile.
     QFuture<RsaKeyPair> generation = generateOffThread(m_deps.keys);
     const RsaKeyPair pair = co_await generation;
-    const bool saved = co_await m_deps.keys->saveKeys(pair.privateKey, pair.publicKey);
-    if (!saved) {
-        // Never upload a public key whose private half was not stored.
-        publish(loaded.copyWith());
+    const KeySaveFailure failure = co_await m_deps.keys->storeKeys(pair.privateKey, pair.publicKey);
+    if (failure != KeySaveFailure::none) {
+        // Never upload a public key whose private half was not stored; the status tells what is.
+        const PubKeyStatus status = co_await _storedStatus();
+        _publishMessage(loaded, MenuMessageType::keysNotSaved, status, reasonOf(failure));
         co_return;
     }
     const bool uploaded = co_await _uploadOrMarkOutOfSync(loaded);
@@ -282,20 +277,27 @@ QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded) {
 
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString backup = utf8.decode(bytes);
-    bool stored = false;
+    std::optional<RsaKeyPair> pair;
     if (!utf8.hasError()) {
         try {
-            stored = co_await m_deps.keys->importKeyPair(backup);
-        } catch (const FormatException&) {
-            stored = false;
-        } catch (...) {
-            // A backup of the wrong shape: nothing was written, nothing to tell.
-            _leaveTransient(loaded);
-            co_return;
+            pair = KeyManagementRepository::readBackup(backup);
+        } catch (const Exception&) {
+            // Damaged text, or a record of the wrong kind: the file is no backup we can read.
+        } catch (const TypeError&) {
+            // A member missing or of the wrong type.
+        } catch (const ArgumentError&) {
+            // Numbers that do not make a key.
         }
     }
-    if (!stored) {
+    // Two halves that do not belong together would upload a key nobody can decrypt for.
+    if (!pair || !KeyManagementRepository::belongTogether(pair->privateKey, pair->publicKey)) {
         _publishMessage(loaded, MenuMessageType::importFailed);
+        co_return;
+    }
+    const KeySaveFailure failure = co_await m_deps.keys->storeKeys(pair->privateKey, pair->publicKey);
+    if (failure != KeySaveFailure::none) {
+        const PubKeyStatus status = co_await _storedStatus();
+        _publishMessage(loaded, MenuMessageType::importFailed, status, reasonOf(failure));
         co_return;
     }
 
@@ -313,8 +315,10 @@ QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded) {
 
 QCoro::Task<bool> MenuCubit::_uploadOrMarkOutOfSync(MenuClientLoaded loaded) {
     try {
-        co_await _upload();
-        co_return true;
+        const bool uploaded = co_await _upload();
+        if (uploaded) {
+            co_return true;
+        }
     } catch (const Exception&) {
     }
     // The pair is stored but the account still has another key: the warning offers the upload.
@@ -337,39 +341,59 @@ QCoro::Task<void> MenuCubit::exportKeys() {
     }
     const std::optional<QString> path = co_await m_deps.dialogs->saveFile(
         saveRequest(exportDialogTitle, backupFileName(m_deps.today()), backupExtension));
-    // The backup holds the private key: readable by its owner only.
-    if (path && writeAtomically(*path, backup->toUtf8(), /*ownerOnly=*/true)) {
-        _publishMessage(loaded, MenuMessageType::exportDone);
+    if (!path) {
+        co_return;
     }
+    // The backup holds the private key: readable by its owner only where the medium allows it.
+    FileWriteOptions options;
+    options.ownerOnly = true;
+    const FileWriteFailure failure = writeFileAtomically(*path, backup->toUtf8(), options);
+    if (failure != FileWriteFailure::none) {
+        _publishMessage(loaded, MenuMessageType::exportFailed, std::nullopt, reasonOf(failure));
+        co_return;
+    }
+    _publishMessage(loaded, MenuMessageType::exportDone);
 }
 
-QCoro::Task<void> MenuCubit::_upload() {
+QCoro::Task<bool> MenuCubit::_upload() {
     auto self = keepAlive();
-    const std::optional<RsaPublicKey> publicKey = co_await m_deps.keys->getPublicKey();
+    const std::optional<RsaPublicKey> publicKey = co_await m_deps.keys->getPairedPublicKey();
     if (!publicKey) {
-        co_return;
+        co_return false;
     }
     co_await m_deps.clients->update(KeyManagementRepository::encode(*publicKey));
     if (const std::optional<MenuClientLoaded> loaded = loadedPart(state())) {
         publish(loaded->copyWith(PubKeyStatus::inSync));
     }
+    co_return true;
 }
 
 QCoro::Task<void> MenuCubit::uploadKeys() {
     auto self = keepAlive();
-    // A failed upload must not leave the confirmed question behind: the warning offers it again.
+    // Every way out leaves a confirmed question behind, so the next question is asked again;
+    // after a failed upload the warning offers it once more.
     const auto leaveQuestion = [this] {
         if (const auto* message = std::get_if<MenuMessage>(&state())) {
             publish(message->copyWith());
         }
     };
+    bool uploaded = false;
     try {
-        co_await _upload();
+        uploaded = co_await _upload();
     } catch (const Exception&) {
         leaveQuestion();
+        co_return;
     } catch (...) {
         leaveQuestion();
         throw;
+    }
+    if (uploaded) {
+        co_return;
+    }
+    // No complete pair is stored: nothing was sent, and the status says so.
+    const PubKeyStatus status = co_await _storedStatus();
+    if (const std::optional<MenuClientLoaded> loaded = loadedPart(state())) {
+        publish(loaded->copyWith(status));
     }
 }
 
@@ -392,9 +416,15 @@ QCoro::Task<void> MenuCubit::createHandout() {
 
     const std::optional<QString> path = co_await m_deps.dialogs->saveFile(
         saveRequest(handoutDialogTitle, QString::fromLatin1(handoutFileName), "pdf"));
-    if (path && writeAtomically(*path, pdf, /*ownerOnly=*/false)) {
-        _publishMessage(loaded, MenuMessageType::handoutCreated);
+    if (!path) {
+        co_return;
     }
+    const FileWriteFailure failure = writeFileAtomically(*path, pdf);
+    if (failure != FileWriteFailure::none) {
+        _publishMessage(loaded, MenuMessageType::handoutFailed, std::nullopt, reasonOf(failure));
+        co_return;
+    }
+    _publishMessage(loaded, MenuMessageType::handoutCreated);
 }
 
 void MenuCubit::showNoKeysDialog() {

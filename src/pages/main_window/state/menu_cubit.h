@@ -38,6 +38,10 @@ enum class MenuMessageType {
     importKeyMismatchOnline,
     recommendGenerate,
     handoutCreated,
+    // Failures the physician must know of; the message carries the reason in plain words.
+    keysNotSaved,
+    exportFailed,
+    handoutFailed,
 };
 
 struct MenuInitial {
@@ -68,15 +72,18 @@ struct MenuClientLoaded {
 
 struct MenuMessage : MenuClientLoaded {
     MenuMessageType messageType = MenuMessageType::noKeys;
+    // Why a failure happened, shown beneath the message's text; empty for every other message.
+    QString reason;
 
-    MenuMessage(MenuClientLoaded loaded, MenuMessageType type)
+    MenuMessage(MenuClientLoaded loaded, MenuMessageType type, QString reason = {})
         : MenuClientLoaded(std::move(loaded))
-        , messageType(type) {}
+        , messageType(type)
+        , reason(std::move(reason)) {}
 
     // The version is not compared: a message is the same question whatever version is shown.
     bool operator==(const MenuMessage& other) const {
         return client == other.client && pubKeyStatus == other.pubKeyStatus &&
-               messageType == other.messageType;
+               messageType == other.messageType && reason == other.reason;
     }
 };
 
@@ -141,19 +148,22 @@ private:
     };
 
     QCoro::Task<KeyComparison> _compareKeys();
+    // The status of what is stored now: the usable local pair against the account's key.
+    QCoro::Task<PubKeyStatus> _storedStatus();
     // Runs the operation from the loaded state current now; a failure leaves no question behind.
     QCoro::Task<void> _fromLoadedState(QCoro::Task<void> (MenuCubit::*operation)(MenuClientLoaded));
     QCoro::Task<void> _generateKeys(MenuClientLoaded loaded);
     QCoro::Task<void> _importKeys(MenuClientLoaded loaded);
-    // Uploads the local public key; failures pass on.
-    QCoro::Task<void> _upload();
+    // Uploads the public key of the stored pair; false, and nothing sent, when no complete pair is
+    // stored. Failures of the request pass on.
+    QCoro::Task<bool> _upload();
     // False, and the loaded state marked out of sync, when the upload failed.
     QCoro::Task<bool> _uploadOrMarkOutOfSync(MenuClientLoaded loaded);
     // Ending without a message: a confirmed question or the working state goes back to the
     // loaded state, so no state outlives the dialog that showed it.
     void _leaveTransient(const MenuClientLoaded& loaded);
     void _publishMessage(const MenuClientLoaded& loaded, MenuMessageType type,
-                         std::optional<PubKeyStatus> status = std::nullopt);
+                         std::optional<PubKeyStatus> status = std::nullopt, QString reason = {});
     [[nodiscard]] bool _isMessage() const { return std::holds_alternative<MenuMessage>(state()); }
     QCoro::Task<void> _visit(QUrl url);
 

@@ -65,8 +65,45 @@ MenuMessageCallback _selectMessage(MenuMessageType messageType) {
             t("Schlüsselpaar anlegen"), Action::generateKeys);
     case MenuMessageType::handoutCreated:
         return outcome("Abgeschlossen!", "Patientenanleitung erfolgreich erstellt.");
+    case MenuMessageType::keysNotSaved:
+        return outcome("Fehler!", "Schlüsselpaar konnte nicht gespeichert werden.");
+    case MenuMessageType::exportFailed:
+        return outcome("Fehler!", "Schlüssel konnten nicht exportiert werden.");
+    case MenuMessageType::handoutFailed:
+        return outcome("Fehler!", "Patientenanleitung konnte nicht gespeichert werden.");
     }
     throw ArgumentError("unknown menu message type");
+}
+
+QString reasonOf(KeySaveFailure failure) {
+    switch (failure) {
+    case KeySaveFailure::none:
+        return {};
+    case KeySaveFailure::publicRecord:
+        return t("Die Einstellungsdatei des Programms konnte nicht geschrieben werden.");
+    case KeySaveFailure::privateRecord:
+        return t("Der Schlüsselspeicher des Betriebssystems ist nicht verfügbar oder hat das Speichern "
+                 "abgelehnt.");
+    }
+    throw ArgumentError("unknown key save failure");
+}
+
+QString reasonOf(FileWriteFailure failure) {
+    switch (failure) {
+    case FileWriteFailure::none:
+        return {};
+    case FileWriteFailure::folderMissing:
+        return t("Der gewählte Ordner existiert nicht.");
+    case FileWriteFailure::isFolder:
+        return t("Unter diesem Namen liegt bereits ein Ordner.");
+    case FileWriteFailure::accessDenied:
+        return t("In diesem Ordner dürfen keine Dateien gespeichert werden.");
+    case FileWriteFailure::diskFull:
+        return t("Auf dem Datenträger ist nicht genug Speicherplatz frei.");
+    case FileWriteFailure::other:
+        return t("Die Datei konnte nicht auf den Datenträger geschrieben werden.");
+    }
+    throw ArgumentError("unknown file write failure");
 }
 
 QString nameOf(MenuMessageType messageType) {
@@ -93,6 +130,12 @@ QString nameOf(MenuMessageType messageType) {
         return QStringLiteral("recommendGenerate");
     case MenuMessageType::handoutCreated:
         return QStringLiteral("handoutCreated");
+    case MenuMessageType::keysNotSaved:
+        return QStringLiteral("keysNotSaved");
+    case MenuMessageType::exportFailed:
+        return QStringLiteral("exportFailed");
+    case MenuMessageType::handoutFailed:
+        return QStringLiteral("handoutFailed");
     }
     throw ArgumentError("unknown menu message type");
 }

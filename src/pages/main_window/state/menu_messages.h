@@ -2,6 +2,8 @@
 #pragma once
 
 #include "pages/main_window/state/menu_cubit.h"
+#include "platform/atomic_file.h"
+#include "repositories/key_management_repository.h"
 
 #include <QString>
 #include <optional>
@@ -28,6 +30,10 @@ struct MenuMessageCallback {
 };
 
 [[nodiscard]] MenuMessageCallback _selectMessage(MenuMessageType messageType);
+
+// Why a failure happened, in plain words beneath a failure message.
+[[nodiscard]] QString reasonOf(KeySaveFailure failure);
+[[nodiscard]] QString reasonOf(FileWriteFailure failure);
 
 // The name of a value as the views see it, e.g. "importKeyMismatchOnline", "outOfSync".
 [[nodiscard]] QString nameOf(MenuMessageType messageType);

@@ -7,7 +7,7 @@ namespace dormelo {
 namespace {
 
 std::optional<MenuMessageType> messageTypeNamed(const QString& name) {
-    for (int value = 0; value <= int(MenuMessageType::handoutCreated); ++value) {
+    for (int value = 0; value <= int(MenuMessageType::handoutFailed); ++value) {
         if (nameOf(MenuMessageType(value)) == name) {
             return MenuMessageType(value);
         }
@@ -42,7 +42,7 @@ void MenuViewModel::bindCubit(std::shared_ptr<MenuCubit> cubit) {
 void MenuViewModel::onPublished() {
     emit stateChanged();
     if (const auto* message = std::get_if<MenuMessage>(&m_cubit->state())) {
-        emit messagePublished(nameOf(message->messageType));
+        emit messagePublished(nameOf(message->messageType), message->reason);
     }
 }
 

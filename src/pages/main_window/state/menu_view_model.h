@@ -71,8 +71,9 @@ public:
 signals:
     void mainAppChanged();
     void stateChanged();
-    // Once for every MenuMessage published: the dialogs open one dialog each.
-    void messagePublished(const QString& messageType);
+    // Once for every MenuMessage published: the dialogs open one dialog each. The reason of a
+    // failure message is shown beneath its text; empty for every other message.
+    void messagePublished(const QString& messageType, const QString& reason);
 
 protected:
     void setUp(RepositoryRegistry& registry) override;

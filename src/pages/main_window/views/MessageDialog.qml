@@ -11,6 +11,8 @@ Dialog {
 
     property MenuViewModel menu
     property string messageType
+    // Why a failure happened, beneath the text; empty for every other message.
+    property string reason
     readonly property var content: menu ? menu.message(messageType) : ({})
 
     objectName: "messageDialog"
@@ -42,7 +44,7 @@ Dialog {
 
     contentItem: Label {
         objectName: "messageText"
-        text: dialog.content.text || ""
+        text: (dialog.content.text || "") + (dialog.reason ? "\n\n" + dialog.reason : "")
         color: theme.colors.onSurfaceVariant
         font.pixelSize: 14
         wrapMode: Text.Wrap
@@ -59,6 +61,7 @@ Dialog {
             spacing: 8
 
             TextButton {
+                id: cancel
                 objectName: "messageCancel"
                 visible: !dialog.content.hideCancel
                 text: dialog.content.cancelLabel || ""
@@ -84,5 +87,7 @@ Dialog {
         }
     }
 
-    onOpened: confirm.forceActiveFocus()
+    // A question whose confirm button is a warning can destroy keys: a Space or Enter meant for
+    // something else must only cancel it.
+    onOpened: (dialog.content.isWarning && cancel.visible ? cancel : confirm).forceActiveFocus()
 }
