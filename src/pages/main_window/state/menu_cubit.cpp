@@ -2,17 +2,13 @@
 
 #include "core/errors.h"
 #include "dormelo/build_settings.h"
-#include "handout/handout_repository.h"
-#include "handout/load_font.h"
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/menu_messages.h"
 #include "platform/atomic_file.h"
+#include "repositories/key_backup_file_repository.h"
 
 #include <QCoro/QCoroFuture>
-#include <QFile>
-#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
-#include <nlohmann/json.hpp>
 
 namespace dormelo {
 namespace {
@@ -48,39 +44,10 @@ SaveFileRequest saveRequest(const char* title, const QString& proposedName, cons
     return request;
 }
 
-enum class BackupRead { ok, empty, failed };
-
-// Reads a chosen backup file whole; one far larger than any backup counts as unreadable.
-BackupRead readBackup(const QString& path, QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return BackupRead::failed;
-    }
-    bytes = file.read(MenuCubit::maxBackupBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > MenuCubit::maxBackupBytes) {
-        return BackupRead::failed;
-    }
-    return bytes.isEmpty() ? BackupRead::empty : BackupRead::ok;
-}
-
-// The futures are made outside the coroutines: GCC 12 destroys the captures of a lambda that is a
+// The future is made outside the coroutines: GCC 12 destroys the captures of a lambda that is a
 // temporary of a co_await expression twice.
 QFuture<RsaKeyPair> generateOffThread(std::shared_ptr<KeyManagementRepository> keys) {
     return QtConcurrent::run([keys = std::move(keys)] { return keys->createKeyPair(); });
-}
-
-QFuture<QByteArray> buildHandoutOffThread(HandoutRepository handout, const QString& accountId) {
-    const QString qrData =
-        QString::fromStdString(nlohmann::ordered_json{{"id", accountId.toStdString()}}.dump());
-    return QtConcurrent::run([handout = std::move(handout), qrData] { return handout.create(qrData); });
-}
-
-QByteArray readAsset(const QString& key) {
-    QFile file(QStringLiteral(":/") + key);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw HandoutException("asset " + key.toStdString() + " cannot be read");
-    }
-    return file.readAll();
 }
 
 } // namespace
@@ -263,38 +230,17 @@ QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded) {
         _leaveTransient(loaded);
         co_return;
     }
-    QByteArray bytes;
-    switch (readBackup(*path, bytes)) {
-    case BackupRead::failed:
-        _publishMessage(loaded, MenuMessageType::importFailed);
-        co_return;
-    case BackupRead::empty:
+    const KeyBackupFileRepository::ReadResult backup = KeyBackupFileRepository::read(*path);
+    if (backup.outcome == KeyBackupFileRepository::Outcome::empty) {
         _leaveTransient(loaded);
         co_return;
-    case BackupRead::ok:
-        break;
     }
-
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString backup = utf8.decode(bytes);
-    std::optional<RsaKeyPair> pair;
-    if (!utf8.hasError()) {
-        try {
-            pair = KeyManagementRepository::readBackup(backup);
-        } catch (const Exception&) {
-            // Damaged text, or a record of the wrong kind: the file is no backup we can read.
-        } catch (const TypeError&) {
-            // A member missing or of the wrong type.
-        } catch (const ArgumentError&) {
-            // Numbers that do not make a key.
-        }
-    }
-    // Two halves that do not belong together would upload a key nobody can decrypt for.
-    if (!pair || !KeyManagementRepository::belongTogether(pair->privateKey, pair->publicKey)) {
+    if (backup.outcome == KeyBackupFileRepository::Outcome::unreadable) {
         _publishMessage(loaded, MenuMessageType::importFailed);
         co_return;
     }
-    const KeySaveFailure failure = co_await m_deps.keys->storeKeys(pair->privateKey, pair->publicKey);
+    const RsaKeyPair& pair = *backup.pair;
+    const KeySaveFailure failure = co_await m_deps.keys->storeKeys(pair.privateKey, pair.publicKey);
     if (failure != KeySaveFailure::none) {
         const PubKeyStatus status = co_await _storedStatus();
         _publishMessage(loaded, MenuMessageType::importFailed, status, reasonOf(failure));
@@ -344,10 +290,7 @@ QCoro::Task<void> MenuCubit::exportKeys() {
     if (!path) {
         co_return;
     }
-    // The backup holds the private key: readable by its owner only where the medium allows it.
-    FileWriteOptions options;
-    options.ownerOnly = true;
-    const FileWriteFailure failure = writeFileAtomically(*path, backup->toUtf8(), options);
+    const FileWriteFailure failure = KeyBackupFileRepository::write(*path, *backup);
     if (failure != FileWriteFailure::none) {
         _publishMessage(loaded, MenuMessageType::exportFailed, std::nullopt, reasonOf(failure));
         co_return;
@@ -405,14 +348,7 @@ QCoro::Task<void> MenuCubit::createHandout() {
     }
     const MenuClientLoaded loaded = *start;
 
-    const HandoutFont regular = loadFont(QStringLiteral("assets/LibreBaskerville-Regular.ttf"));
-    const HandoutFont bold = loadFont(QStringLiteral("assets/LibreBaskerville-Bold.ttf"));
-    const QByteArray logo = readAsset(QStringLiteral("assets/logo_with_text_transparent.png"));
-    const HandoutTextStyle titleStyle{regular, bold, 21.0};
-    QFuture<QByteArray> building = buildHandoutOffThread(
-        HandoutRepository(titleStyle, titleStyle.withPointSize(15.0), titleStyle.withPointSize(11.0), logo),
-        loaded.client.id);
-    const QByteArray pdf = co_await building;
+    const QByteArray pdf = co_await m_handouts.build(loaded.client.id);
 
     const std::optional<QString> path = co_await m_deps.dialogs->saveFile(
         saveRequest(handoutDialogTitle, QString::fromLatin1(handoutFileName), "pdf"));

@@ -8,6 +8,8 @@
 #include "repositories/app_info_repository.h"
 #include "repositories/client.h"
 #include "repositories/client_repository.h"
+#include "repositories/handout_service.h"
+#include "repositories/key_backup_file_repository.h"
 #include "repositories/key_management_repository.h"
 
 #include <QByteArray>
@@ -114,8 +116,7 @@ public:
     static constexpr const char* backupExtension = "noctaKey";
     static constexpr const char* backupDatePattern = "yyyy_MM_dd";
     static constexpr const char* handoutFileName = "patienten_anleitung.pdf";
-    // A key backup is a few kilobytes; anything far larger is not one.
-    static constexpr qint64 maxBackupBytes = 1024 * 1024;
+    static constexpr qint64 maxBackupBytes = KeyBackupFileRepository::maxBackupBytes;
 
     explicit MenuCubit(Dependencies dependencies);
     // The menu of the running application: its own account and key repositories over the shared
@@ -168,6 +169,7 @@ private:
     QCoro::Task<void> _visit(QUrl url);
 
     Dependencies m_deps;
+    HandoutService m_handouts;
 };
 
 } // namespace dormelo
