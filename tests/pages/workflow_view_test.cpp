@@ -111,7 +111,7 @@ TEST_P(WorkflowViewTest, EachSituationShowsWhatThePhysicianSees) {
     const QString passwordTitle = "Bitte geben Sie das Geburtsdatum des Partienten ein:";
     const QString right = QString::fromUtf8(test::birthDate.data(), 10);
     const auto passwordTexts = [&](const QString& path) {
-        return std::map<QString, QString>{{"filePathLabel", path},
+        return std::map<QString, QString>{{"filePathLabel", QDir::toNativeSeparators(path)},
                                           {"passwordTitle", passwordTitle},
                                           {"birthDateLabel", "Geburtsdatum:"},
                                           {"decryptButton", "Entschlüsseln"}};
@@ -207,7 +207,8 @@ TEST_P(WorkflowViewTest, EachSituationShowsWhatThePhysicianSees) {
              return path;
          },
          [&](const QString& path) {
-             return Seen{.texts = with({{"filePathLabel", path}}, saveTexts), .absent = passwordEntry};
+             return Seen{.texts = with({{"filePathLabel", QDir::toNativeSeparators(path)}}, saveTexts),
+                         .absent = passwordEntry};
          }},
         {"saved",
          [&] {
@@ -220,7 +221,7 @@ TEST_P(WorkflowViewTest, EachSituationShowsWhatThePhysicianSees) {
              return path;
          },
          [&](const QString& path) {
-             return Seen{.texts = with({{"filePathLabel", path}}, saveTexts),
+             return Seen{.texts = with({{"filePathLabel", QDir::toNativeSeparators(path)}}, saveTexts),
                          .absent = passwordEntry,
                          .message = "Entschlüsseln erfolgreich.",
                          .red = false};
@@ -246,7 +247,7 @@ TEST_P(WorkflowViewTest, TheStartUpContainerIsOpenedAsSoonAsThePageShows) {
     const QString path = publicKeyContainer();
     show(path);
     ASSERT_TRUE(waitUntil([&] { return h().isShown("saveButton"); }));
-    EXPECT_EQ(h().text("filePathLabel"), path);
+    EXPECT_EQ(h().text("filePathLabel"), QDir::toNativeSeparators(path));
     EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->state()));
 }
 
@@ -255,7 +256,7 @@ TEST_P(WorkflowViewTest, AnEmptySpreadsheetOffersNoSaveControls) {
     show();
     const QString path = publicKeyContainer("Leer.nocta", {});
     runTask(m_cubit->setFilePath(path));
-    EXPECT_EQ(h().text("filePathLabel"), path);
+    EXPECT_EQ(h().text("filePathLabel"), QDir::toNativeSeparators(path));
     EXPECT_FALSE(h().isShown("saveButton"));
 }
 

@@ -34,7 +34,7 @@ QString WorkflowViewModel::kind() const {
 }
 
 QString WorkflowViewModel::filePath() const {
-    return fields().filePath;
+    return displayedPath(fields().filePath);
 }
 bool WorkflowViewModel::error() const {
     return fields().error;

@@ -16,6 +16,7 @@ class WorkflowViewModel : public ViewModel {
     Q_PROPERTY(QString startFilePath READ startFilePath WRITE setStartFilePath NOTIFY startFilePathChanged)
     // "Workflow", "WorkflowNoctaV3" or "WorkflowNoctaV4".
     Q_PROPERTY(QString kind READ kind NOTIFY stateChanged)
+    // The chosen container's path as the physician reads it: with the platform's separators.
     Q_PROPERTY(QString filePath READ filePath NOTIFY stateChanged)
     Q_PROPERTY(bool error READ error NOTIFY stateChanged)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
