@@ -319,6 +319,82 @@ TEST_P(WorkflowViewTest, EveryControlIsNamedAndReachableWithTab) {
               (QStringList{"birthDateField", "decryptButton", "saveButton", "overrideDefaultCheckBox"}));
 }
 
+// The physician types "Befund" where "Befund.xlsx" belongs to another patient.
+TEST_P(WorkflowViewTest, ReplacingAFileIsAskedFirstWithTheFocusOnAbbrechen) {
+    storeKeyPair();
+    show();
+    runTask(m_cubit->setFilePath(publicKeyContainer()));
+    const QString typed = QDir(filesFolder()).filePath("Befund");
+    const QByteArray otherPatient("Befund eines anderen Patienten");
+    const auto content = [&] {
+        QFile file(typed + ".xlsx");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto focused = [&] {
+        QQuickItem* item = h().window()->activeFocusItem();
+        return item != nullptr ? item->objectName() : QString();
+    };
+    const auto press = [&](const QString& button) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(h().item(button));
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    const auto tabToConfirmAndPress = [&](Qt::Key key) {
+        h().pressKey(Qt::Key_Tab);
+        EXPECT_EQ(focused(), "replaceFileConfirm");
+        h().pressKey(key);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act; // starts with the focus on "Abbrechen"
+        bool replaced;
+    } rounds[] = {
+        {"Enter on Abbrechen", [&] { h().pressKey(Qt::Key_Return); }, false},
+        {"Space on Abbrechen", [&] { h().pressKey(Qt::Key_Space); }, false},
+        {"Escape", [&] { h().pressKey(Qt::Key_Escape); }, false},
+        {"Tab, Enter on Ersetzen", [&] { tabToConfirmAndPress(Qt::Key_Return); }, true},
+        {"Tab, Space on Ersetzen", [&] { tabToConfirmAndPress(Qt::Key_Space); }, true},
+        {"press action of Ersetzen", [&] { press("replaceFileConfirm"); }, true},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        put("Befund.xlsx", test::toBytes(otherPatient));
+        m_dialogs->answerNext(typed);
+        h().click("saveButton");
+        ASSERT_TRUE(waitUntil([&] { return focused() == "replaceFileCancel"; }));
+        EXPECT_TRUE(h().item("replaceFileCancel")->property("visualFocus").toBool()) << "the focus shows";
+        EXPECT_EQ(h().text("replaceFileQuestion"),
+                  "Die Datei „Befund.xlsx“ existiert bereits. Möchten Sie sie ersetzen?");
+        EXPECT_EQ(h().text("replaceFileCancel"), "Abbrechen");
+        EXPECT_EQ(h().text("replaceFileConfirm"), "Ersetzen");
+        for (const QString name : {"replaceFileCancel", "replaceFileConfirm"}) {
+            EXPECT_TRUE(h().item(name)->activeFocusOnTab()) << name.toStdString();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(h().item(name));
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_EQ(accessible->text(QAccessible::Name), h().text(name));
+        }
+        EXPECT_EQ(content(), otherPatient) << "written before the physician answered";
+        if (&round == &rounds[0]) {
+            h().screenshot("workflow-replace-question");
+        }
+
+        round.act();
+        ASSERT_TRUE(waitUntil([&] { return !h().isShown("replaceFileQuestion"); }));
+        ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->state()).replaceTarget.isEmpty(); }));
+        if (round.replaced) {
+            EXPECT_TRUE(waitUntil([&] { return content() == test::spreadsheet; }));
+            EXPECT_EQ(h().text("messageLabel"), "Entschlüsseln erfolgreich.");
+        } else {
+            QTest::qWait(50);
+            EXPECT_EQ(content(), otherPatient);
+        }
+        EXPECT_TRUE(h().isShown("saveButton"));
+        // Clears the success line, so every round starts alike.
+        runTask(m_cubit->setFilePath(publicKeyContainer()));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, WorkflowViewTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "dark" : "light"; });
 

@@ -2,6 +2,8 @@
 
 #include "core/fire_and_forget.h"
 
+#include <QFileInfo>
+
 namespace dormelo {
 
 void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
@@ -57,6 +59,15 @@ bool WorkflowViewModel::canSave() const {
     return data && !data->isEmpty();
 }
 
+QString WorkflowViewModel::replaceQuestion() const {
+    const QString& target = fields().replaceTarget;
+    if (target.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("Die Datei „%1“ existiert bereits. Möchten Sie sie ersetzen?")
+        .arg(QFileInfo(target).fileName());
+}
+
 void WorkflowViewModel::openFilePicker() {
     if (m_cubit) {
         fireAndForget(m_cubit->openFilePicker());
@@ -84,6 +95,18 @@ void WorkflowViewModel::setOverrideDefault(bool flag) {
 void WorkflowViewModel::saveFile() {
     if (m_cubit) {
         fireAndForget(m_cubit->saveFile());
+    }
+}
+
+void WorkflowViewModel::confirmReplace() {
+    if (m_cubit) {
+        fireAndForget(m_cubit->confirmReplace());
+    }
+}
+
+void WorkflowViewModel::declineReplace() {
+    if (m_cubit) {
+        m_cubit->declineReplace();
     }
 }
 
