@@ -75,10 +75,7 @@ int main(int argc, char** argv) {
         window = std::make_unique<dormelo::MainWindow>(dormelo::startupFilePath(arguments));
         crashReporter.setWindow(window->window());
     } catch (...) {
-        crashReporter.captureException(std::current_exception());
-    }
-    if (!window || window->window() == nullptr) {
-        return 1;
+        return dormelo::failStartup(std::current_exception());
     }
     return QApplication::exec();
 }

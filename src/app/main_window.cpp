@@ -45,12 +45,20 @@ MainWindow::MainWindow(std::optional<QString> filePath)
     : MainWindow(std::move(filePath), createSharedRepositories(), std::make_unique<ThemeController>()) {}
 
 MainWindow::MainWindow(std::optional<QString> filePath, std::unique_ptr<RepositoryRegistry> registry,
-                       std::unique_ptr<ThemeController> theme)
+                       std::unique_ptr<ThemeController> theme, const QUrl& root)
     : m_registry(std::move(registry))
     , m_theme(std::move(theme)) {
     setUpQmlEngine(m_engine, *m_registry, *m_theme);
     m_engine.setInitialProperties({{QStringLiteral("filePath"), filePath.value_or(QString())}});
-    m_engine.load(QUrl(QStringLiteral("qrc:/dormelo/main_window/MainWindow.qml")));
+    m_engine.load(root);
+    if (window() == nullptr) {
+        // The engine has written the QML errors to the console already.
+        throw WindowLoadError("no window from " + root.toString().toStdString());
+    }
+}
+
+QUrl MainWindow::defaultRoot() {
+    return QUrl(QStringLiteral("qrc:/dormelo/main_window/MainWindow.qml"));
 }
 
 MainWindow::~MainWindow() = default;

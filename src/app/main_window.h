@@ -3,10 +3,12 @@
 #pragma once
 
 #include "app/theme_controller.h"
+#include "core/errors.h"
 #include "repositories/repository_registry.h"
 
 #include <QQmlApplicationEngine>
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -21,12 +23,18 @@ void setUpQmlEngine(QQmlEngine& engine, RepositoryRegistry& registry, ThemeContr
 // The four repositories over the process-wide Api, LocalStorage and PackageInfoProvider.
 std::unique_ptr<RepositoryRegistry> createSharedRepositories();
 
+// The window's QML did not load: a defect of the build or of the installed Qt modules.
+DORMELO_DECLARE_FAILURE(WindowLoadError, Error);
+
 class MainWindow {
 public:
+    // Throws WindowLoadError when the window cannot be built.
     explicit MainWindow(std::optional<QString> filePath);
-    // For tests: other repositories, a fixed theme.
+    // For tests: other repositories, a fixed theme, another window.
     MainWindow(std::optional<QString> filePath, std::unique_ptr<RepositoryRegistry> registry,
-               std::unique_ptr<ThemeController> theme);
+               std::unique_ptr<ThemeController> theme, const QUrl& root = defaultRoot());
+
+    [[nodiscard]] static QUrl defaultRoot();
     ~MainWindow();
 
     [[nodiscard]] QQuickWindow* window() const;

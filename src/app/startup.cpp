@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "platform/crash_reporter.h"
+
 #include <QFileInfo>
 #include <cstdio>
 #include <exception>
@@ -31,6 +33,17 @@ bool registerService(const char* name, const std::function<void()>& setUp) {
         std::fprintf(stderr, "Dienst \"%s\" konnte nicht eingerichtet werden.\n", name);
     }
     return false;
+}
+
+int failStartup(std::exception_ptr failure) {
+    const bool kept = CrashReporter::instance().keepForNextStart(std::move(failure));
+    std::fputs(kept
+                   ? "Das Programm konnte nicht gestartet werden. Ein Fehlerbericht wird beim nächsten Start "
+                     "gesendet.\n"
+                   : "Das Programm konnte nicht gestartet werden.\n",
+               stderr);
+    std::fflush(stderr);
+    return 1;
 }
 
 } // namespace dormelo

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -18,5 +19,9 @@ QString argumentsLine(const QStringList& arguments);
 // Runs one platform service's set-up; a failure becomes one console line naming the service and
 // start-up goes on. Returns whether the set-up succeeded.
 bool registerService(const char* name, const std::function<void()>& setUp);
+
+// Start-up failed and the process is about to end: the crash report is kept for the next start
+// (the event loop that would send it never runs), one console line says so. Returns the exit code.
+int failStartup(std::exception_ptr failure);
 
 } // namespace dormelo

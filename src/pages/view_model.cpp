@@ -2,6 +2,7 @@
 
 #include "core/fire_and_forget.h"
 
+#include <QDir>
 #include <exception>
 
 namespace dormelo {
@@ -13,6 +14,10 @@ void ViewModel::componentComplete() {
     } catch (...) {
         reportUnhandledFailure(std::current_exception());
     }
+}
+
+QString displayedPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
 }
 
 } // namespace dormelo

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QQmlParserStatus>
+#include <QString>
 
 namespace dormelo {
 
@@ -22,5 +23,9 @@ public:
 protected:
     virtual void setUp(RepositoryRegistry& registry) = 0;
 };
+
+// A path as the physician reads it, with the platform's separators: C:\Daten where the dialogs
+// give C:/Daten. Only for showing; paths are kept and stored as they came.
+[[nodiscard]] QString displayedPath(const QString& path);
 
 } // namespace dormelo

@@ -350,20 +350,20 @@ void CrashReporter::captureException(std::exception_ptr failure) {
     send(buildReport(std::move(failure), QString()));
 }
 
-// std::terminate: the event loop cannot be trusted to run again, so instead of sending, the
-// report is written to a file and sent at the next start.
-void CrashReporter::onTerminate() {
-    static std::atomic<bool> entered{false};
-    CrashReporter& self = instance();
-    if (entered.exchange(true) || !self.m_dsn) {
-        std::abort();
+bool CrashReporter::keepForNextStart(std::exception_ptr failure) {
+    if (!m_dsn) {
+        captureException(std::move(failure));
+        return false;
     }
-    CrashEvent event = eventFor(std::current_exception(), self.m_release);
+    return keep(std::move(failure), QStringLiteral("ending"));
+}
+
+bool CrashReporter::keep(std::exception_ptr failure, const QString& ending) const {
+    CrashEvent event = eventFor(std::move(failure), m_release);
     event.level = QStringLiteral("fatal");
-    diagnostic(QStringLiteral("terminating after %1: %2").arg(event.exceptionType, event.exceptionMessage));
-    QDir().mkpath(self.m_pendingFolder);
-    const QString path =
-        self.m_pendingFolder + QLatin1Char('/') + event.eventId + QStringLiteral(".envelope");
+    diagnostic(QStringLiteral("%1 after %2: %3").arg(ending, event.exceptionType, event.exceptionMessage));
+    QDir().mkpath(m_pendingFolder);
+    const QString path = m_pendingFolder + QLatin1Char('/') + event.eventId + QStringLiteral(".envelope");
     const auto write = [&path](const QByteArray& bytes) {
         QSaveFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
@@ -371,15 +371,27 @@ void CrashReporter::onTerminate() {
     // First without the screenshot, so a capture that fails cannot cost the report itself.
     if (!write(envelope(event, {}, {}))) {
         diagnostic(QStringLiteral("could not keep the report for the next start"));
-        std::abort();
+        return false;
     }
     if (attachScreenshot) {
-        const QByteArray jpeg = encodeJpeg(self.screenshot());
+        const QByteArray jpeg = encodeJpeg(screenshot());
         if (!jpeg.isEmpty()) {
             (void)write(envelope(event, jpeg, {}));
         }
     }
     diagnostic(QStringLiteral("report kept for the next start"));
+    return true;
+}
+
+// std::terminate: the event loop cannot be trusted to run again, so instead of sending, the
+// report is kept and sent at the next start.
+void CrashReporter::onTerminate() {
+    static std::atomic<bool> entered{false};
+    CrashReporter& self = instance();
+    if (entered.exchange(true) || !self.m_dsn) {
+        std::abort();
+    }
+    (void)self.keep(std::current_exception(), QStringLiteral("terminating"));
     std::abort();
 }
 

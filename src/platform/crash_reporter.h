@@ -57,6 +57,9 @@ public:
     void start(const QString& dsn);
     void setWindow(QQuickWindow* window);
     void captureException(std::exception_ptr failure);
+    // For a failure after which the process ends at once, before a report could go out: the report
+    // is kept and sent at the next start. Returns whether it was kept (never while reporting is off).
+    bool keepForNextStart(std::exception_ptr failure);
 
     [[nodiscard]] bool isEnabled() const { return m_dsn.has_value(); }
     // Reports written when the process was terminating, sent at the next start. By default a
@@ -79,6 +82,8 @@ private:
     [[nodiscard]] QByteArray buildReport(std::exception_ptr failure, const QString& level) const;
     void send(const QByteArray& envelope);
     void sendPendingReports();
+    // Writes a fatal report into the pending folder; ending names the occasion in the diagnostics.
+    bool keep(std::exception_ptr failure, const QString& ending) const;
     [[noreturn]] static void onTerminate();
 
     std::optional<SentryDsn> m_dsn;

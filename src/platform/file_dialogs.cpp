@@ -51,6 +51,18 @@ QFileDialog* makeDialog(const QString& title, bool useNative) {
     return dialog;
 }
 
+// Qt's own dialog and the Windows dialog add the default suffix before asking whether to replace a
+// file. Other native dialogs ask about the name as typed, and Qt adds the suffix only afterwards,
+// so there the suffix is left to the caller, which can then ask about the final name itself.
+bool suffixCoveredByQuestion(const QFileDialog& dialog) {
+#if defined(Q_OS_WIN)
+    (void)dialog;
+    return true;
+#else
+    return dialog.testOption(QFileDialog::DontUseNativeDialog);
+#endif
+}
+
 } // namespace
 
 QString FileFilter::nameFilter() const {
@@ -74,6 +86,9 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(SaveFileRequest requ
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog->setNameFilters(nameFilters(request.filters));
+    if (suffixCoveredByQuestion(*dialog)) {
+        dialog->setDefaultSuffix(request.defaultSuffix);
+    }
     if (!request.initialFolder.isEmpty()) {
         dialog->setDirectory(request.initialFolder);
     }

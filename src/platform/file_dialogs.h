@@ -33,6 +33,9 @@ struct SaveFileRequest {
     QString proposedName = {};
     QString initialFolder = {}; // empty: the system's default
     QList<FileFilter> filters = {};
+    // Without a dot: added by the dialog to a name typed without an ending, before it asks
+    // whether to replace an existing file, so that question is about the final name.
+    QString defaultSuffix = {};
     bool confirmOverwrite = true;
     bool modal = true;
     bool operator==(const SaveFileRequest&) const = default;
@@ -51,7 +54,8 @@ public:
 
     // An existing file, single selection.
     virtual QCoro::Task<std::optional<QString>> openFile(OpenFileRequest request) = 0;
-    // The path as typed or chosen; no extension is added.
+    // The path as typed or chosen, completed only by the request's default suffix. With
+    // confirmOverwrite the dialog has asked before answering with the path of an existing file.
     virtual QCoro::Task<std::optional<QString>> saveFile(SaveFileRequest request) = 0;
     virtual QCoro::Task<std::optional<QString>> selectFolder(FolderRequest request) = 0;
 

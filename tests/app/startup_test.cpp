@@ -1,12 +1,19 @@
 // The start-up rules for the command line, and that the window comes up whatever it holds.
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "platform/crash_reporter.h"
 #include "support/account_fixture.h"
+#include "support/crash_intake_server.h"
+#include "support/wait.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace dormelo {
 namespace {
@@ -59,6 +66,86 @@ TEST(MainWindow, OpensWithTheTitleAndTheLoginScreen) {
     auto* mainApp = window.window()->property("mainApp").value<QObject*>();
     ASSERT_NE(mainApp, nullptr);
     EXPECT_EQ(mainApp->property("screen").toString(), "login");
+}
+
+// The lines of console output that are the tool's own, not the crash reporter's diagnostics.
+std::vector<std::string> ownLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind("[crash reporter]", 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// A window that cannot be built ends the start with exit code 1 and one German line. The process
+// ends before its event loop would send the crash report, so the next start sends it.
+TEST(Startup, AWindowThatDoesNotLoadEndsTheStartAndTheNextStartReportsIt) {
+    QTemporaryDir dir;
+    test::CrashIntakeServer server;
+    CrashReporter& reporter = CrashReporter::instance();
+    reporter.setPendingFolder(dir.filePath(QStringLiteral("pending")));
+    const struct {
+        const char* name;
+        QByteArray qml;
+    } cases[] = {
+        {"a QML error", "import QtQuick\nWindow { nichtVorhanden: 1 }\n"},
+        {"no window", "import QtQuick\nItem {}\n"},
+    };
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString root = dir.filePath(QStringLiteral("Fenster.qml"));
+        QFile file(root);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.qml);
+        file.close();
+        reporter.start(server.dsn());
+
+        test::AccountFixture account;
+        std::exception_ptr failure;
+        try {
+            MainWindow window(std::nullopt, account.registry(), std::make_unique<ThemeController>(false),
+                              QUrl::fromLocalFile(root));
+        } catch (const WindowLoadError&) {
+            failure = std::current_exception();
+        }
+        ASSERT_TRUE(failure);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(failStartup(failure), 1);
+        EXPECT_EQ(
+            ownLines(testing::internal::GetCapturedStderr()),
+            std::vector<std::string>{
+                "Das Programm konnte nicht gestartet werden. Ein Fehlerbericht wird beim nächsten Start "
+                "gesendet."});
+        QTest::qWait(100);
+        EXPECT_EQ(server.requests().size(), sent);
+
+        reporter.start(server.dsn());
+        ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == sent + 1; }));
+        const test::Envelope envelope = test::CrashIntakeServer::parseEnvelope(server.requests()[sent].body);
+        ++sent;
+        ASSERT_NE(envelope.item("event"), nullptr);
+        const QJsonObject exception = QJsonDocument::fromJson(envelope.item("event")->payload)
+                                          .object()
+                                          .value("exception")
+                                          .toObject()
+                                          .value("values")
+                                          .toArray()
+                                          .at(0)
+                                          .toObject();
+        EXPECT_EQ(exception.value("type").toString(), "dormelo::WindowLoadError");
+    }
+
+    // Without a report server there is nothing to keep, and the line promises nothing.
+    reporter.start(QString());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(failStartup(std::make_exception_ptr(WindowLoadError("kein Fenster"))), 1);
+    EXPECT_EQ(ownLines(testing::internal::GetCapturedStderr()),
+              std::vector<std::string>{"Das Programm konnte nicht gestartet werden."});
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("pending"))).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The default export folder holder over a real settings record and scripted folder dialogs.
 #include "core/errors.h"
 #include "pages/main_window/state/default_export_path_cubit.h"
+#include "pages/main_window/state/default_export_path_view_model.h"
 #include "platform/in_memory_secret_store.h"
 #include "platform/scripted_file_dialogs.h"
 #include "support/run_task.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
@@ -123,6 +125,19 @@ TEST_F(DefaultExportPathTest, AFolderThatCannotBeWrittenToTheStoreHoldsForTheRun
     runTask(holder->selectDefaultPath());
     EXPECT_EQ(holder->state(), DefaultExportPathState(DefaultExportPathLoaded{"/home/praxis/Export"}));
     EXPECT_EQ(runTask(unwritableSettings->get()).defaultExportFilePath, "/home/praxis/Export");
+}
+
+// Folder dialogs give "C:/Daten/Export" on Windows too; the physician reads C:\Daten\Export.
+TEST_F(DefaultExportPathTest, TheFolderIsShownWithThePlatformsSeparatorsAndStoredAsChosen) {
+    DefaultExportPathViewModel viewModel;
+    viewModel.bindCubit(cubit);
+    runTask(cubit->load());
+    EXPECT_EQ(viewModel.path(), "");
+    const QString chosen = QStringLiteral("C:/Daten/Export");
+    dialogs->answerNext(chosen);
+    runTask(cubit->selectDefaultPath());
+    EXPECT_EQ(viewModel.path(), QDir::toNativeSeparators(chosen));
+    EXPECT_EQ(storedSettings().defaultExportFilePath, chosen);
 }
 
 } // namespace

@@ -18,6 +18,9 @@ void PrintTo(const WorkflowState& state, std::ostream* out) {
     *out << kindOf(state).toStdString() << "{filePath=" << f.filePath.toStdString() << " error=" << f.error
          << " message=\"" << f.message.toStdString() << "\" loading=" << f.loading
          << " overrideDefault=" << f.overrideDefault;
+    if (!f.replaceTarget.isEmpty()) {
+        *out << " replaceTarget=" << f.replaceTarget.toStdString();
+    }
     if (const auto data = decryptedDataOf(state)) {
         *out << " data=" << data->size() << "B";
     }
@@ -330,6 +333,7 @@ TEST_F(WorkflowCubitTest, SavingWritesTheSpreadsheetWhereChosenAndMovesTheDefaul
         EXPECT_EQ(request.initialFolder, c.expectedFolder);
         ASSERT_EQ(request.filters.size(), 1);
         EXPECT_EQ(request.filters.front().nameFilter(), "All Files (*.*)");
+        EXPECT_EQ(request.defaultSuffix, "xlsx");
         EXPECT_TRUE(request.confirmOverwrite);
 
         QFile written(c.written);
@@ -355,6 +359,79 @@ TEST_F(WorkflowCubitTest, SavingAgainReplacesTheFileAndPublishesNothingNew) {
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), spreadsheet);
+}
+
+// The physician types "Befund"; "Befund.xlsx" there belongs to another patient and no dialog asked
+// about it.
+TEST_F(WorkflowCubitTest, AFileUnderTheCompletedNameIsReplacedOnlyOnceThePhysicianAgrees) {
+    storeKeyPair();
+    const QByteArray otherPatient("Befund eines anderen Patienten");
+    const QString typed = QDir(filesFolder()).filePath("Befund");
+    const QString existing = typed + ".xlsx";
+    enum class Answer { none, replace, decline };
+    const struct {
+        const char* name;
+        QString answered; // by the save dialog
+        Answer answer;
+        bool asked;
+        QByteArray contentAfter;
+        QString messageAfter;
+        QString defaultAfter;
+    } cases[] = {
+        {"declined: nothing written", typed, Answer::decline, true, otherPatient, "", "<none>"},
+        {"replaced", typed, Answer::replace, true, spreadsheet, WorkflowCubit::savedMessage, filesFolder()},
+        {"the dialog answered with that name: it has asked", existing, Answer::none, false, spreadsheet,
+         WorkflowCubit::savedMessage, filesFolder()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(m_settings->save(Settings{}));
+        put("Befund.xlsx", test::toBytes(otherPatient));
+        runTask(m_cubit->setFilePath(publicKeyContainer()));
+        m_cubit->setOverrideDefault(true);
+        const WorkflowState before = m_cubit->state();
+        m_dialogs->answerNext(c.answered);
+        runTask(m_cubit->saveFile());
+
+        EXPECT_EQ(fieldsOf(m_cubit->state()).replaceTarget, c.asked ? existing : QString());
+        if (c.asked) {
+            EXPECT_EQ(m_cubit->state(), withReplaceTarget(before, existing)) << "only the question is new";
+            QFile untouched(existing);
+            ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+            EXPECT_EQ(untouched.readAll(), otherPatient) << "written before the physician answered";
+        }
+        if (c.answer == Answer::replace) {
+            runTask(m_cubit->confirmReplace());
+        } else if (c.answer == Answer::decline) {
+            m_cubit->declineReplace();
+            EXPECT_EQ(m_cubit->state(), before) << "the spreadsheet stays ready to be saved";
+        }
+
+        EXPECT_TRUE(fieldsOf(m_cubit->state()).replaceTarget.isEmpty());
+        EXPECT_EQ(fieldsOf(m_cubit->state()).message, c.messageAfter);
+        QFile after(existing);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), c.contentAfter);
+        EXPECT_EQ(storedDefaultFolder(), c.defaultAfter);
+    }
+
+    // Having declined, the physician saves under another name; answers without a question do nothing.
+    put("Befund.xlsx", test::toBytes(otherPatient));
+    m_dialogs->answerNext(typed);
+    runTask(m_cubit->saveFile());
+    m_cubit->declineReplace();
+    const WorkflowState declined = m_cubit->state();
+    runTask(m_cubit->confirmReplace());
+    m_cubit->declineReplace();
+    EXPECT_EQ(m_cubit->state(), declined);
+    m_dialogs->answerNext(typed + "-2");
+    runTask(m_cubit->saveFile());
+    QFile renamed(typed + "-2.xlsx");
+    ASSERT_TRUE(renamed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(renamed.readAll(), spreadsheet);
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), otherPatient);
 }
 
 TEST_F(WorkflowCubitTest, ACancelledSaveDialogChangesNothing) {

@@ -111,7 +111,7 @@ TEST_P(WorkflowViewTest, EachSituationShowsWhatThePhysicianSees) {
     const QString passwordTitle = "Bitte geben Sie das Geburtsdatum des Partienten ein:";
     const QString right = QString::fromUtf8(test::birthDate.data(), 10);
     const auto passwordTexts = [&](const QString& path) {
-        return std::map<QString, QString>{{"filePathLabel", path},
+        return std::map<QString, QString>{{"filePathLabel", QDir::toNativeSeparators(path)},
                                           {"passwordTitle", passwordTitle},
                                           {"birthDateLabel", "Geburtsdatum:"},
                                           {"decryptButton", "Entschlüsseln"}};
@@ -207,7 +207,8 @@ TEST_P(WorkflowViewTest, EachSituationShowsWhatThePhysicianSees) {
              return path;
          },
          [&](const QString& path) {
-             return Seen{.texts = with({{"filePathLabel", path}}, saveTexts), .absent = passwordEntry};
+             return Seen{.texts = with({{"filePathLabel", QDir::toNativeSeparators(path)}}, saveTexts),
+                         .absent = passwordEntry};
          }},
         {"saved",
          [&] {
@@ -220,7 +221,7 @@ TEST_P(WorkflowViewTest, EachSituationShowsWhatThePhysicianSees) {
              return path;
          },
          [&](const QString& path) {
-             return Seen{.texts = with({{"filePathLabel", path}}, saveTexts),
+             return Seen{.texts = with({{"filePathLabel", QDir::toNativeSeparators(path)}}, saveTexts),
                          .absent = passwordEntry,
                          .message = "Entschlüsseln erfolgreich.",
                          .red = false};
@@ -246,7 +247,7 @@ TEST_P(WorkflowViewTest, TheStartUpContainerIsOpenedAsSoonAsThePageShows) {
     const QString path = publicKeyContainer();
     show(path);
     ASSERT_TRUE(waitUntil([&] { return h().isShown("saveButton"); }));
-    EXPECT_EQ(h().text("filePathLabel"), path);
+    EXPECT_EQ(h().text("filePathLabel"), QDir::toNativeSeparators(path));
     EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->state()));
 }
 
@@ -255,7 +256,7 @@ TEST_P(WorkflowViewTest, AnEmptySpreadsheetOffersNoSaveControls) {
     show();
     const QString path = publicKeyContainer("Leer.nocta", {});
     runTask(m_cubit->setFilePath(path));
-    EXPECT_EQ(h().text("filePathLabel"), path);
+    EXPECT_EQ(h().text("filePathLabel"), QDir::toNativeSeparators(path));
     EXPECT_FALSE(h().isShown("saveButton"));
 }
 
@@ -316,6 +317,82 @@ TEST_P(WorkflowViewTest, EveryControlIsNamedAndReachableWithTab) {
     }
     EXPECT_EQ(visited,
               (QStringList{"birthDateField", "decryptButton", "saveButton", "overrideDefaultCheckBox"}));
+}
+
+// The physician types "Befund" where "Befund.xlsx" belongs to another patient.
+TEST_P(WorkflowViewTest, ReplacingAFileIsAskedFirstWithTheFocusOnAbbrechen) {
+    storeKeyPair();
+    show();
+    runTask(m_cubit->setFilePath(publicKeyContainer()));
+    const QString typed = QDir(filesFolder()).filePath("Befund");
+    const QByteArray otherPatient("Befund eines anderen Patienten");
+    const auto content = [&] {
+        QFile file(typed + ".xlsx");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto focused = [&] {
+        QQuickItem* item = h().window()->activeFocusItem();
+        return item != nullptr ? item->objectName() : QString();
+    };
+    const auto press = [&](const QString& button) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(h().item(button));
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    const auto tabToConfirmAndPress = [&](Qt::Key key) {
+        h().pressKey(Qt::Key_Tab);
+        EXPECT_EQ(focused(), "replaceFileConfirm");
+        h().pressKey(key);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act; // starts with the focus on "Abbrechen"
+        bool replaced;
+    } rounds[] = {
+        {"Enter on Abbrechen", [&] { h().pressKey(Qt::Key_Return); }, false},
+        {"Space on Abbrechen", [&] { h().pressKey(Qt::Key_Space); }, false},
+        {"Escape", [&] { h().pressKey(Qt::Key_Escape); }, false},
+        {"Tab, Enter on Ersetzen", [&] { tabToConfirmAndPress(Qt::Key_Return); }, true},
+        {"Tab, Space on Ersetzen", [&] { tabToConfirmAndPress(Qt::Key_Space); }, true},
+        {"press action of Ersetzen", [&] { press("replaceFileConfirm"); }, true},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        put("Befund.xlsx", test::toBytes(otherPatient));
+        m_dialogs->answerNext(typed);
+        h().click("saveButton");
+        ASSERT_TRUE(waitUntil([&] { return focused() == "replaceFileCancel"; }));
+        EXPECT_TRUE(h().item("replaceFileCancel")->property("visualFocus").toBool()) << "the focus shows";
+        EXPECT_EQ(h().text("replaceFileQuestion"),
+                  "Die Datei „Befund.xlsx“ existiert bereits. Möchten Sie sie ersetzen?");
+        EXPECT_EQ(h().text("replaceFileCancel"), "Abbrechen");
+        EXPECT_EQ(h().text("replaceFileConfirm"), "Ersetzen");
+        for (const QString name : {"replaceFileCancel", "replaceFileConfirm"}) {
+            EXPECT_TRUE(h().item(name)->activeFocusOnTab()) << name.toStdString();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(h().item(name));
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_EQ(accessible->text(QAccessible::Name), h().text(name));
+        }
+        EXPECT_EQ(content(), otherPatient) << "written before the physician answered";
+        if (&round == &rounds[0]) {
+            h().screenshot("workflow-replace-question");
+        }
+
+        round.act();
+        ASSERT_TRUE(waitUntil([&] { return !h().isShown("replaceFileQuestion"); }));
+        ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->state()).replaceTarget.isEmpty(); }));
+        if (round.replaced) {
+            EXPECT_TRUE(waitUntil([&] { return content() == test::spreadsheet; }));
+            EXPECT_EQ(h().text("messageLabel"), "Entschlüsseln erfolgreich.");
+        } else {
+            QTest::qWait(50);
+            EXPECT_EQ(content(), otherPatient);
+        }
+        EXPECT_TRUE(h().isShown("saveButton"));
+        // Clears the success line, so every round starts alike.
+        runTask(m_cubit->setFilePath(publicKeyContainer()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, WorkflowViewTest, ::testing::Values(false, true),

@@ -186,6 +186,16 @@ protected:
         return CrashIntakeServer::parseEnvelope(server.requests()[index].body);
     }
 
+    // Starts the reporter again, as the next run of the tool does: the kept report goes out once.
+    QJsonObject sentAtTheNextStart(const CrashIntakeServer& server) {
+        CrashReporter::instance().start(server.dsn());
+        const test::Envelope envelope = receivedEnvelope(server);
+        const test::EnvelopeItem* event = envelope.item("event");
+        EXPECT_NE(event, nullptr);
+        EXPECT_TRUE(QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files).isEmpty());
+        return event != nullptr ? json(event->payload) : QJsonObject();
+    }
+
     QTemporaryDir m_pending;
 };
 
@@ -334,12 +344,30 @@ TEST_F(CrashReporterTest, TerminateKeepsTheReportAndTheNextStartSendsIt) {
     ASSERT_EQ(QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files).size(), 1);
     EXPECT_TRUE(server.requests().empty());
 
-    CrashReporter::instance().start(server.dsn());
-    const test::Envelope envelope = receivedEnvelope(server);
-    const QJsonObject event = json(envelope.item("event")->payload);
+    const QJsonObject event = sentAtTheNextStart(server);
     EXPECT_EQ(event.value("level").toString(), "fatal");
     EXPECT_EQ(event.value("exception").toObject().value("values").toArray().at(0).toObject().value("type"),
               "dormelo::StateError");
+}
+
+// The process ends right after the failure: the report queued for sending would never go out.
+TEST_F(CrashReporterTest, AReportKeptAsTheProcessEndsIsSentAtTheNextStart) {
+    CrashIntakeServer server;
+    CrashReporter::instance().start(server.dsn());
+    EXPECT_TRUE(
+        CrashReporter::instance().keepForNextStart(std::make_exception_ptr(StateError("beim Start"))));
+    QTest::qWait(200);
+    EXPECT_TRUE(server.requests().empty()) << "nothing may wait on the event loop of an ending process";
+    ASSERT_EQ(QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files).size(), 1);
+
+    const QJsonObject event = sentAtTheNextStart(server);
+    EXPECT_EQ(event.value("level").toString(), "fatal");
+    EXPECT_EQ(event.value("exception").toObject().value("values").toArray().at(0).toObject().value("value"),
+              "StateError: beim Start");
+
+    // With reporting off nothing is kept.
+    CrashReporter::instance().start(QString());
+    EXPECT_FALSE(CrashReporter::instance().keepForNextStart(std::make_exception_ptr(StateError("still"))));
     EXPECT_TRUE(QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files).isEmpty());
 }
 

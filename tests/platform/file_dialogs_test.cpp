@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -92,9 +95,11 @@ TEST_F(QtFileDialogsTest, EachDialogIsSetUpAsRequestedAndAnswersWithThePathOrNot
          QDir(folder).filePath("Bericht.nocta")},
         {"open cancelled", [&] { return m_dialogs.openFile(openRequest({nocta})); }, [](QFileDialog&) {},
          [](QFileDialog& d) { d.reject(); }, std::nullopt},
-        {"save: title, proposed name, folder, overwrite prompt; no extension added",
+        {"save: title, proposed name, folder, overwrite prompt, the ending added to a bare name",
          [&] {
-             return m_dialogs.saveFile(saveRequest("Speicherort auswählen", "Bericht.xlsx", folder, {all}));
+             SaveFileRequest request = saveRequest("Speicherort auswählen", "Bericht.xlsx", folder, {all});
+             request.defaultSuffix = "xlsx";
+             return m_dialogs.saveFile(request);
          },
          [&](QFileDialog& d) {
              EXPECT_EQ(d.windowTitle(), "Speicherort auswählen");
@@ -103,13 +108,13 @@ TEST_F(QtFileDialogsTest, EachDialogIsSetUpAsRequestedAndAnswersWithThePathOrNot
              EXPECT_EQ(QDir(d.directory()).canonicalPath(), QDir(folder).canonicalPath());
              EXPECT_EQ(QFileInfo(d.selectedFiles().value(0)).fileName(), "Bericht.xlsx");
              EXPECT_FALSE(d.testOption(QFileDialog::DontConfirmOverwrite));
-             EXPECT_TRUE(d.defaultSuffix().isEmpty());
+             EXPECT_EQ(d.defaultSuffix(), "xlsx");
          },
          [&](QFileDialog& d) {
              d.selectFile(QDir(folder).filePath("export"));
              QMetaObject::invokeMethod(&d, "accept");
          },
-         QDir(folder).filePath("export")},
+         QDir(folder).filePath("export.xlsx")},
         {"folder", [&] { return m_dialogs.selectFolder(folderRequest("Speicherort auswählen")); },
          [](QFileDialog& d) {
              EXPECT_EQ(d.windowTitle(), "Speicherort auswählen");
@@ -139,6 +144,53 @@ TEST_F(QtFileDialogsTest, EachDialogIsSetUpAsRequestedAndAnswersWithThePathOrNot
         }
         ASSERT_TRUE(waitUntil([] { return shownDialog() == nullptr; }));
     }
+}
+
+// The physician types "Befund" where "Befund.xlsx" belongs to another patient: the dialog's own
+// question names the file that would be replaced.
+TEST_F(QtFileDialogsTest, TheReplaceQuestionIsAboutTheNameWithItsEnding) {
+    QFile existing(m_dir.filePath("Befund.xlsx"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    SaveFileRequest request = saveRequest("Speicherort auswählen", "Bericht.xlsx", m_dir.path(), {});
+    request.defaultSuffix = "xlsx";
+    std::optional<QString> answer;
+    bool done = false;
+    auto running = capture(m_dialogs.saveFile(request), answer, done);
+    ASSERT_TRUE(waitUntil([] { return shownDialog() != nullptr; }));
+    QFileDialog* dialog = shownDialog();
+    dialog->selectFile(m_dir.filePath("Befund"));
+
+    // The question runs its own event loop inside accept(): answer it from a timer.
+    QString asked;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                asked = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        }
+    });
+    answering.start(20);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(asked.contains("Befund.xlsx")) << asked.toStdString();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(QDir::cleanPath(*answer), QDir::cleanPath(m_dir.filePath("Befund.xlsx")));
+    ASSERT_TRUE(waitUntil([] { return shownDialog() == nullptr; }));
+
+#if !defined(Q_OS_WIN)
+    // A native dialog here would ask about the bare name and get the ending only afterwards: the
+    // ending is left to the caller, which asks about the final name itself.
+    QtFileDialogs native;
+    done = false;
+    auto nativeRunning = capture(native.saveFile(request), answer, done);
+    ASSERT_TRUE(waitUntil([] { return shownDialog() != nullptr; }));
+    EXPECT_TRUE(shownDialog()->defaultSuffix().isEmpty());
+    shownDialog()->reject();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+#endif
 }
 
 TEST(ScriptedFileDialogsTest, AnswersInOrderRecordsRequestsHoldsAndFails) {

@@ -6,6 +6,7 @@
 #include "pages/decrypt_workflow/state/run_in_background.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <span>
 
@@ -196,16 +197,43 @@ QCoro::Task<void> WorkflowCubit::saveFile() {
     request.proposedName = name + xlsxEnding;
     request.initialFolder = folder;
     request.filters = {{QStringLiteral("All Files"), {QStringLiteral("*.*")}}};
+    request.defaultSuffix = xlsxEnding.mid(1);
     request.confirmOverwrite = true;
-    std::optional<QString> target = co_await m_dialogs->saveFile(request);
-    if (!target) {
+    const std::optional<QString> answer = co_await m_dialogs->saveFile(request);
+    if (!answer) {
         co_return;
     }
-    if (!target->endsWith(xlsxEnding)) {
-        *target += xlsxEnding;
+    QString target = *answer;
+    if (!target.endsWith(xlsxEnding)) {
+        target += xlsxEnding;
     }
+    // The dialog asked about the name it answered with; nobody has asked about a name completed here.
+    const QFileInfo existing(target);
+    if (target != *answer && existing.exists() && !existing.isDir()) {
+        publish(withReplaceTarget(state(), target));
+        co_return;
+    }
+    co_await writeTo(target, *data);
+}
 
-    auto work = [path = *target, data = *data] { return writeWholeFile(path, data); };
+QCoro::Task<void> WorkflowCubit::confirmReplace() {
+    auto self = keepAlive();
+    const QString target = fieldsOf(state()).replaceTarget;
+    const std::optional<QByteArray> data = decryptedDataOf(state());
+    if (target.isEmpty() || !data) {
+        co_return;
+    }
+    publish(withReplaceTarget(state(), QString()));
+    co_await writeTo(target, *data);
+}
+
+void WorkflowCubit::declineReplace() {
+    publish(withReplaceTarget(state(), QString()));
+}
+
+QCoro::Task<void> WorkflowCubit::writeTo(QString target, QByteArray data) {
+    auto self = keepAlive();
+    auto work = [target, data] { return writeWholeFile(target, data); };
     auto running = startInBackground(std::move(work));
     const bool written = (co_await running).take();
     if (!written) {
@@ -213,7 +241,8 @@ QCoro::Task<void> WorkflowCubit::saveFile() {
         co_return;
     }
     if (fieldsOf(state()).overrideDefault) {
-        const QString savedIn = folderOf(*target);
+        const Settings settings = co_await m_settings->get();
+        const QString savedIn = folderOf(target);
         const Settings updated = settings.copyWith([savedIn] { return std::optional<QString>(savedIn); });
         co_await m_settings->save(updated);
     }

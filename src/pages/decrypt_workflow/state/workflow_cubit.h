@@ -32,7 +32,13 @@ public:
     void setPassword(const QString& text);
     QCoro::Task<void> decrypt();
     void setOverrideDefault(bool flag);
+    // Asks first (a state with replaceTarget) where the final name is an existing file that the
+    // dialog did not ask about.
     QCoro::Task<void> saveFile();
+    // The answers to that question: replace the file, or write nothing and keep the spreadsheet
+    // ready to be saved under another name.
+    QCoro::Task<void> confirmReplace();
+    void declineReplace();
 
     // The last path component with every ".nocta" removed.
     [[nodiscard]] static QString _outputFileName(const QString& path);
@@ -40,6 +46,8 @@ public:
     [[nodiscard]] static QString folderOf(const QString& path);
 
 private:
+    QCoro::Task<void> writeTo(QString target, QByteArray data);
+
     NoctaRepository m_nocta;
     KeyManagementRepository m_keys;
     std::shared_ptr<SettingsRepository> m_settings;

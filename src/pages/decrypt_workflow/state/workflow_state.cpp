@@ -35,6 +35,7 @@ WorkflowNoctaV3 WorkflowNoctaV3::copyWith(const Changes& changes) const {
     replace(next.message, changes.message);
     replace(next.overrideDefault, changes.overrideDefault);
     replace(next.password, changes.password);
+    replace(next.replaceTarget, changes.replaceTarget);
     return next;
 }
 
@@ -44,6 +45,7 @@ WorkflowNoctaV4 WorkflowNoctaV4::copyWith(const Changes& changes) const {
     replace(next.loading, changes.loading);
     replace(next.message, changes.message);
     replace(next.overrideDefault, changes.overrideDefault);
+    replace(next.replaceTarget, changes.replaceTarget);
     return next;
 }
 
@@ -81,6 +83,16 @@ WorkflowState withStatus(const WorkflowState& state, const WorkflowStatus& chang
     }
     return std::get<WorkflowNoctaV4>(state).copyWith(
         {.error = changes.error, .loading = changes.loading, .message = changes.message});
+}
+
+WorkflowState withReplaceTarget(const WorkflowState& state, const QString& target) {
+    if (const auto* v3 = std::get_if<WorkflowNoctaV3>(&state)) {
+        return v3->copyWith({.replaceTarget = target});
+    }
+    if (const auto* v4 = std::get_if<WorkflowNoctaV4>(&state)) {
+        return v4->copyWith({.replaceTarget = target});
+    }
+    return state;
 }
 
 } // namespace dormelo

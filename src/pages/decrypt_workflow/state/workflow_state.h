@@ -15,6 +15,9 @@ struct WorkflowFields {
     QString message; // empty: nothing shown
     bool loading = false;
     bool overrideDefault = false;
+    // A save that waits for the physician to allow replacing the existing file at this path;
+    // empty: no such question.
+    QString replaceTarget;
 
     bool operator==(const WorkflowFields&) const = default;
 };
@@ -44,6 +47,7 @@ struct WorkflowNoctaV3 : WorkflowFields {
         std::optional<QString> message = std::nullopt;
         std::optional<bool> overrideDefault = std::nullopt;
         std::optional<QString> password = std::nullopt;
+        std::optional<QString> replaceTarget = std::nullopt;
     };
     [[nodiscard]] WorkflowNoctaV3 copyWith(const Changes& changes) const;
     bool operator==(const WorkflowNoctaV3&) const = default;
@@ -57,6 +61,7 @@ struct WorkflowNoctaV4 : WorkflowFields {
         std::optional<bool> loading = std::nullopt;
         std::optional<QString> message = std::nullopt;
         std::optional<bool> overrideDefault = std::nullopt;
+        std::optional<QString> replaceTarget = std::nullopt;
     };
     [[nodiscard]] WorkflowNoctaV4 copyWith(const Changes& changes) const;
     bool operator==(const WorkflowNoctaV4&) const = default;
@@ -70,5 +75,8 @@ using WorkflowState = std::variant<Workflow, WorkflowNoctaV3, WorkflowNoctaV4>;
 [[nodiscard]] QString kindOf(const WorkflowState& state);
 // copyWith of whichever state it is, with error, message and loading only.
 [[nodiscard]] WorkflowState withStatus(const WorkflowState& state, const WorkflowStatus& changes);
+// copyWith of a state that holds a spreadsheet, with the replace question set or (empty) cleared;
+// a plain Workflow has nothing to save and is returned as it is.
+[[nodiscard]] WorkflowState withReplaceTarget(const WorkflowState& state, const QString& target);
 
 } // namespace dormelo

@@ -2,6 +2,8 @@
 
 #include "core/fire_and_forget.h"
 
+#include <QFileInfo>
+
 namespace dormelo {
 
 void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
@@ -34,7 +36,7 @@ QString WorkflowViewModel::kind() const {
 }
 
 QString WorkflowViewModel::filePath() const {
-    return fields().filePath;
+    return displayedPath(fields().filePath);
 }
 bool WorkflowViewModel::error() const {
     return fields().error;
@@ -55,6 +57,15 @@ bool WorkflowViewModel::canSave() const {
     }
     const std::optional<QByteArray> data = decryptedDataOf(m_cubit->state());
     return data && !data->isEmpty();
+}
+
+QString WorkflowViewModel::replaceQuestion() const {
+    const QString& target = fields().replaceTarget;
+    if (target.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("Die Datei „%1“ existiert bereits. Möchten Sie sie ersetzen?")
+        .arg(QFileInfo(target).fileName());
 }
 
 void WorkflowViewModel::openFilePicker() {
@@ -84,6 +95,18 @@ void WorkflowViewModel::setOverrideDefault(bool flag) {
 void WorkflowViewModel::saveFile() {
     if (m_cubit) {
         fireAndForget(m_cubit->saveFile());
+    }
+}
+
+void WorkflowViewModel::confirmReplace() {
+    if (m_cubit) {
+        fireAndForget(m_cubit->confirmReplace());
+    }
+}
+
+void WorkflowViewModel::declineReplace() {
+    if (m_cubit) {
+        m_cubit->declineReplace();
     }
 }
 

@@ -16,6 +16,7 @@ class WorkflowViewModel : public ViewModel {
     Q_PROPERTY(QString startFilePath READ startFilePath WRITE setStartFilePath NOTIFY startFilePathChanged)
     // "Workflow", "WorkflowNoctaV3" or "WorkflowNoctaV4".
     Q_PROPERTY(QString kind READ kind NOTIFY stateChanged)
+    // The chosen container's path as the physician reads it: with the platform's separators.
     Q_PROPERTY(QString filePath READ filePath NOTIFY stateChanged)
     Q_PROPERTY(bool error READ error NOTIFY stateChanged)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
@@ -23,6 +24,8 @@ class WorkflowViewModel : public ViewModel {
     Q_PROPERTY(bool overrideDefault READ overrideDefault NOTIFY stateChanged)
     // The spreadsheet is there and not empty: the save controls are offered.
     Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
+    // The question before a save replaces an existing file; "" while there is none.
+    Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY stateChanged)
 
 public:
     using ViewModel::ViewModel;
@@ -37,12 +40,15 @@ public:
     [[nodiscard]] bool loading() const;
     [[nodiscard]] bool overrideDefault() const;
     [[nodiscard]] bool canSave() const;
+    [[nodiscard]] QString replaceQuestion() const;
 
     Q_INVOKABLE void openFilePicker();
     Q_INVOKABLE void setPassword(const QString& text);
     Q_INVOKABLE void decrypt();
     Q_INVOKABLE void setOverrideDefault(bool flag);
     Q_INVOKABLE void saveFile();
+    Q_INVOKABLE void confirmReplace();
+    Q_INVOKABLE void declineReplace();
 
     // For C++ owners (tests): use this holder instead of the one built from the registry.
     void bindCubit(std::shared_ptr<WorkflowCubit> cubit);

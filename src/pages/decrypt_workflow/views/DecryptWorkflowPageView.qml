@@ -99,4 +99,8 @@ Item {
             }
         }
     }
+
+    ReplaceFileDialog {
+        workflow: view.workflow
+    }
 }

@@ -27,7 +27,7 @@ QString DefaultExportPathViewModel::path() const {
         return {};
     }
     const auto* loaded = std::get_if<DefaultExportPathLoaded>(&m_cubit->state());
-    return loaded ? loaded->path : QString();
+    return loaded ? displayedPath(loaded->path) : QString();
 }
 
 void DefaultExportPathViewModel::selectDefaultPath() {

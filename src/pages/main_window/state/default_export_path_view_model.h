@@ -13,7 +13,7 @@ namespace dormelo {
 class DefaultExportPathViewModel : public ViewModel {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    // The folder, "" when none is set.
+    // The folder as the physician reads it (the platform's separators), "" when none is set.
     Q_PROPERTY(QString path READ path NOTIFY stateChanged)
 
 public:

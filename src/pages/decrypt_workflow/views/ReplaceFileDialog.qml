@@ -1,0 +1,81 @@
+// The question before a save replaces an existing file. It is open exactly while the holder asks;
+// it opens on "Abbrechen", since replacing loses the file that is there.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dormelo
+import "qrc:/dormelo/components"
+import "qrc:/dormelo/main_window" as MainWindowViews
+
+Dialog {
+    id: dialog
+
+    property WorkflowViewModel workflow
+    readonly property string question: workflow ? workflow.replaceQuestion : ""
+
+    objectName: "replaceFileDialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    Overlay.modal: MainWindowViews.Scrim {}
+    closePolicy: Popup.CloseOnEscape
+    width: Math.min(560, parent ? parent.width - 48 : 560)
+    padding: 24
+
+    background: Rectangle {
+        radius: 28
+        color: theme.colors.surfaceContainerHigh
+    }
+
+    contentItem: Label {
+        objectName: "replaceFileQuestion"
+        text: dialog.question
+        color: theme.colors.onSurfaceVariant
+        font.pixelSize: 14
+        wrapMode: Text.Wrap
+        Accessible.name: text
+    }
+
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + 24
+        RowLayout {
+            id: buttons
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.top: parent.top
+            spacing: 8
+
+            // Qt 6.4's buttons answer only Space by themselves.
+            TextButton {
+                id: cancel
+                objectName: "replaceFileCancel"
+                text: "Abbrechen"
+                onClicked: dialog.workflow.declineReplace()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.onPressAction: clicked()
+            }
+            TextButton {
+                objectName: "replaceFileConfirm"
+                text: "Ersetzen"
+                labelColor: theme.colors.error
+                onClicked: dialog.workflow.confirmReplace()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.onPressAction: clicked()
+            }
+        }
+    }
+
+    onQuestionChanged: question !== "" ? open() : close()
+    Component.onCompleted: if (question !== "") open()
+    // As from the keyboard, so the focus shows.
+    onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
+    onClosed: {
+        // Otherwise the next question would give it the focus back without showing it.
+        cancel.focus = false
+        // Escape, or anything else that closes it while the question stands, declines.
+        if (question !== "")
+            workflow.declineReplace()
+    }
+}
