@@ -1,5 +1,12 @@
 # Warnings as errors and hardening for our own targets only.
 function(dormelo_target_defaults target)
+  if(MSVC)
+    # Sources are UTF-8 (German texts in literals); without /utf-8 MSVC reads them in the ANSI code
+    # page. MSVC's /W4 has not been seen clean on this code yet, so its warnings do not stop the build.
+    target_compile_options(${target} PRIVATE /utf-8 /W4 /permissive- /Zc:__cplusplus /guard:cf)
+    target_link_options(${target} PRIVATE /guard:cf)
+    return()
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-error=deprecated-declarations
     -fstack-protector-strong)
   # GCC 12's flow-based warnings give false alarms in optimised builds of std::string code; they
