@@ -1,5 +1,6 @@
 #include "data_providers/api.h"
 #include "data_providers/package_info_provider.h"
+#include "support/auth_token.h"
 #include "support/scripted_http_server.h"
 #include "support/wait.h"
 
@@ -16,7 +17,10 @@ namespace dormelo {
 namespace {
 
 using nlohmann::ordered_json;
+using test::makeToken;
 using test::ScriptedHttpServer;
+using test::tokenExpiringAt;
+using test::tokenExpiringIn;
 using Answer = ScriptedHttpServer::Answer;
 
 // QCoro::waitFor never returns when the task fails; this one hands the failure back.
@@ -51,27 +55,11 @@ T run(QCoro::Task<T> task) {
     }
 }
 
-QString makeToken(const ordered_json& payload) {
-    const auto part = [](const std::string& text) {
-        return QString::fromLatin1(QByteArray::fromStdString(text).toBase64(QByteArray::Base64UrlEncoding |
-                                                                            QByteArray::OmitTrailingEquals));
-    };
-    return part(R"({"alg":"HS256","typ":"JWT"})") + u'.' + part(payload.dump()) + u'.' + part("signature");
-}
-
-QString tokenExpiringAt(qint64 exp) {
-    return makeToken({{"id", "u1"}, {"type", "auth"}, {"exp", exp}});
-}
-
-qint64 nowSeconds() {
-    return QDateTime::currentSecsSinceEpoch();
-}
-
 QString validToken() {
-    return makeToken({{"id", "u1"}, {"exp", nowSeconds() + 3600}});
+    return tokenExpiringIn(3600);
 }
 QString expiredToken() {
-    return makeToken({{"id", "u1"}, {"exp", nowSeconds() - 10}});
+    return tokenExpiringIn(-10);
 }
 
 QByteArray userRecord(const std::string& id = "u1") {

@@ -8,6 +8,7 @@
 #include "platform/secret_store.h"
 #include "platform/url_launcher.h"
 #include "repositories/client_repository.h"
+#include "support/auth_token.h"
 #include "support/local_backend.h"
 #include "support/run_task.h"
 #include "support/scripted_http_server.h"
@@ -465,13 +466,7 @@ protected:
 
     // A token record as the last sign-in with password left it; the token is valid for an hour.
     void storeSignIn() {
-        const auto part = [](const nlohmann::json& json) {
-            return QByteArray::fromStdString(json.dump())
-                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        };
-        const qint64 exp = QDateTime::currentSecsSinceEpoch() + 3600;
-        const QString token = QString::fromLatin1(part({{"alg", "HS256"}}) + '.' +
-                                                  part({{"id", "u1"}, {"exp", exp}}) + ".c2ln");
+        const QString token = test::tokenExpiringIn(3600);
         const QString record = QString::fromStdString(
             nlohmann::json{{"token", token.toStdString()},
                            {"storedAt", QDate::currentDate().toString("M/d/yyyy").toStdString()}}
