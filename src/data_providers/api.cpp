@@ -262,7 +262,9 @@ QCoro::Task<void> Api::registerUser(ordered_json fields) {
     try {
         co_await send("POST", collectionPath(usersCollection, QStringLiteral("/records")), std::move(fields));
     } catch (const BackendException& failure) {
+        // Any refusal means that no account was made.
         _handleError(failure);
+        throw;
     }
 }
 

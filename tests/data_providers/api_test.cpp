@@ -221,7 +221,8 @@ TEST(ApiErrorMapping, StatusCodeToFailurePerOperation) {
             return "backend " + std::to_string(e.statusCode());
         }
     };
-    const bool ignores[] = {false, false, false, true, true, true, false, false};
+    // Only the two mail requests complete whatever the server says; a refused account is a failure.
+    const bool ignores[] = {false, false, false, false, true, true, false, false};
     const std::pair<Answer, std::string> answers[] = {
         {Answer::drop(), "refused"},
         {Answer::reply(400, R"({"data":{},"message":"Failed to authenticate.","status":400})"),

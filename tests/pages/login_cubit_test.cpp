@@ -21,6 +21,7 @@
 #include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <dormelo/build_settings.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -461,6 +462,10 @@ TEST_F(LoginCubitTest, AClosedHolderPublishesNothing) {
 // A server that answers what a real one would not.
 class LoginCubitScriptedTest : public NoSecretsInLogs {
 protected:
+    static inline const QByteArray accountRecord =
+        R"({"id":"u1","collectionId":"c","collectionName":"users","email":"a@b.de",)"
+        R"("name":"n","address":"a","jobTitle":"Arzt*in","publicKey":"","verified":true})";
+
     ScriptedHttpServer server;
     LoginPageParts page{server.baseUrl()};
 
@@ -482,9 +487,7 @@ TEST_F(LoginCubitScriptedTest, GarbageWhileResumingShowsTheConnectionErrorView) 
         std::vector<Answer> answers;
         bool reported; // a fault beyond the three expected failures goes to the crash reporter too
     };
-    const QByteArray record =
-        R"({"id":"u1","collectionId":"c","collectionName":"users","email":"a@b.de",)"
-        R"("name":"n","address":"a","jobTitle":"Arzt*in","publicKey":"","verified":true})";
+    const QByteArray& record = accountRecord;
     const Row rows[] = {
         // Qt sends once more on a connection closed before the answer, hence two drops.
         {"no answer", {Answer::drop(), Answer::drop()}, false},
@@ -539,20 +542,52 @@ TEST_F(LoginCubitScriptedTest, UnexpectedAnswersToSignInLeaveTheFormUnchanged) {
     }
 }
 
-TEST_F(LoginCubitScriptedTest, ARefusedRegistrationIsBitTwo) {
+TEST_F(LoginCubitScriptedTest, RegistrationOutcomes) {
     using Answer = ScriptedHttpServer::Answer;
+    struct Row {
+        const char* name;
+        std::vector<Answer> answers;
+        std::optional<int> bits; // the form with these bits, or else:
+        LoginState otherwise;
+    };
+    const Row rows[] = {
+        {"address in use (400)", {Answer::reply(400, R"({"data":{"email":{}},"status":400})")}, 2, {}},
+        {"bad gateway (502)", {Answer::reply(502, "Bad Gateway")}, 2, {}},
+        {"forbidden (403)", {Answer::reply(403, R"({"data":{},"status":403})")}, 4096, {}},
+        {"too many requests (429)", {Answer::reply(429, R"({"data":{},"status":429})")}, 4096, {}},
+        {"server error (500)", {Answer::reply(500, "{}")}, 4096, {}},
+        {"no answer",
+         {Answer::drop(), Answer::drop()},
+         std::nullopt,
+         LoginError{LoginErrorType::connectionRefused}},
+        {"created",
+         {Answer::reply(200, accountRecord), Answer::reply(204, "")},
+         std::nullopt,
+         LoginRegisterSuccessful{}},
+    };
     runTask(page.cubit->load());
-    page.cubit->showRegisterView();
-    page.fillRegister(email);
-    server.enqueue(Answer::reply(502, "Bad Gateway"));
-    runTask(page.cubit->registerClient());
-    EXPECT_EQ(page.as<LoginShowRegister>()->requiredFieldError, 2);
-
-    // Other answers count as success, as the server gives them no meaning for the form.
-    server.enqueue(Answer::reply(500, "{}"));
-    server.enqueue(Answer::reply(204, ""));
-    runTask(page.cubit->registerClient());
-    EXPECT_EQ(page.cubit->state(), LoginState(LoginRegisterSuccessful{}));
+    for (const Row& row : rows) {
+        page.cubit->showRegisterView();
+        page.fillRegister(email);
+        const LoginShowRegister filled = *page.as<LoginShowRegister>();
+        for (const Answer& answer : row.answers) {
+            server.enqueue(answer);
+        }
+        const auto before = server.requests().size();
+        m_reported.clear();
+        runTask(page.cubit->registerClient());
+        if (row.bits) {
+            EXPECT_EQ(page.cubit->state(), LoginState(filled.copyWith({.requiredFieldError = row.bits})))
+                << row.name;
+        } else {
+            EXPECT_EQ(page.cubit->state(), row.otherwise) << row.name;
+        }
+        const bool mailAsked =
+            std::any_of(server.requests().begin() + before, server.requests().end(),
+                        [](const auto& r) { return r.target.endsWith("/request-verification"); });
+        EXPECT_EQ(mailAsked, page.as<LoginRegisterSuccessful>() != nullptr) << row.name;
+        EXPECT_TRUE(m_reported.isEmpty()) << row.name << ": " << m_reported.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -398,32 +398,72 @@ TEST_F(LoginViewTest, ScreenshotsOfEveryScreen) {
     }
 }
 
+// The account side over a scripted server, for answers the local backend does not give.
+struct ScriptedAccount {
+    using Answer = test::ScriptedHttpServer::Answer;
+    static inline const QByteArray record =
+        R"({"id":"u1","collectionId":"c","collectionName":"users","email":"a@b.de",)"
+        R"("name":"n","address":"a","jobTitle":"Arzt*in","publicKey":"","verified":true})";
+
+    test::ScriptedHttpServer server;
+    Api api{server.baseUrl()};
+    QTemporaryDir dir;
+    LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()),
+                         std::make_shared<InMemorySecretStore>()};
+    std::shared_ptr<ClientRepository> repository = std::make_shared<ClientRepository>(api, storage);
+    RepositoryRegistry registry{repository, nullptr, nullptr, nullptr};
+};
+
 // The waiting view while a stored sign-in is resumed, and the error view, from a server that
 // never answers or answers garbage.
 TEST(LoginViewScripted, WaitingViewAndGarbage) {
     for (const bool dark : {false, true}) {
-        test::ScriptedHttpServer server;
-        Api api(server.baseUrl());
-        QTemporaryDir dir;
-        LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()),
-                             std::make_shared<InMemorySecretStore>()};
-        auto repository = std::make_shared<ClientRepository>(api, storage);
-        RepositoryRegistry registry(repository, nullptr, nullptr, nullptr);
-        runTask(storage.set(QStringLiteral("api_token"),
-                            QStringLiteral(R"({"token":"a.b.c","storedAt":"1/1/2025"})")));
+        ScriptedAccount account;
+        runTask(account.storage.set(QStringLiteral("api_token"),
+                                    QStringLiteral(R"({"token":"a.b.c","storedAt":"1/1/2025"})")));
 
-        server.enqueue(test::ScriptedHttpServer::Answer::silent());
-        LoginPageHarness page(registry, repository, dark);
+        account.server.enqueue(ScriptedAccount::Answer::silent());
+        LoginPageHarness page(account.registry, account.repository, dark);
         ASSERT_NE(page.viewModel, nullptr);
         EXPECT_EQ(page.harness.text(QStringLiteral("progressText")),
                   QStringLiteral("Verifizierung läuft..."));
         page.harness.screenshot(QStringLiteral("login-waiting"));
 
-        server.enqueue(test::ScriptedHttpServer::Answer::reply(200, "<html>Wartung</html>"));
+        account.server.enqueue(ScriptedAccount::Answer::reply(200, "<html>Wartung</html>"));
         page.viewModel->load();
         ASSERT_TRUE(page.shows("LoginError"));
         page.harness.screenshot(QStringLiteral("login-connection-error"));
     }
+}
+
+TEST(LoginViewScripted, ARefusedRegistrationKeepsTheFormAndSaysSo) {
+    using Answer = ScriptedAccount::Answer;
+    ScriptedAccount account;
+    LoginPageHarness page(account.registry, account.repository, false);
+    ASSERT_TRUE(page.shows("LoginShowLogin"));
+    page.harness.click(QStringLiteral("switchToRegisterButton"));
+    ASSERT_TRUE(page.shows("LoginShowRegister"));
+    page.fillRegisterForm(QStringLiteral("praxis@example.org"), QStringLiteral("schlafgut123"));
+    EXPECT_FALSE(page.harness.isShown(QStringLiteral("registerErrorRow")));
+
+    account.server.enqueue(Answer::reply(403, R"({"data":{},"message":"Forbidden.","status":403})"));
+    page.harness.click(QStringLiteral("registerButton"));
+    EXPECT_TRUE(waitUntil([&] {
+        return page.message("registerErrorText") ==
+               QStringLiteral("Registrierung fehlgeschlagen. Bitte versuchen Sie es später noch einmal.");
+    }));
+    EXPECT_EQ(page.viewModel->kind(), QStringLiteral("LoginShowRegister"));
+    EXPECT_EQ(page.harness.text(QStringLiteral("registerEmailField")), QStringLiteral("praxis@example.org"));
+    EXPECT_EQ(page.harness.text(QStringLiteral("addressField")), QStringLiteral("Am Bach 2, 50667 Köln"));
+    EXPECT_TRUE(page.messages().empty());
+    page.harness.screenshot(QStringLiteral("login-register-failed"));
+    EXPECT_EQ(account.server.requests().size(), 1); // no verification mail for an account that does not exist
+
+    // Without an answer the connection error view comes up instead.
+    account.server.enqueue(Answer::drop());
+    account.server.enqueue(Answer::drop());
+    page.harness.click(QStringLiteral("registerButton"));
+    EXPECT_TRUE(page.shows("LoginError"));
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include "support/account_fixture.h"
 #include "support/local_backend.h"
 #include "support/run_task.h"
+#include "support/scripted_http_server.h"
 #include "support/wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <exception>
 #include <gtest/gtest.h>
 #include <memory>
@@ -255,6 +257,75 @@ TEST_F(ClientRepositoryTest, DamagedCacheIsAFormatError) {
     EXPECT_THROW(runTask(repository.get()), FormatException);
     runTask(storage.set(QStringLiteral("client"), QStringLiteral(R"({"id":"u1"})")));
     EXPECT_THROW(runTask(repository.get()), TypeError);
+}
+
+// A server that refuses or fails where the local backend cannot be made to.
+class ClientRepositoryScripted : public ::testing::Test {
+protected:
+    using Answer = test::ScriptedHttpServer::Answer;
+
+    QTemporaryDir dir;
+    test::ScriptedHttpServer server;
+    Api api{server.baseUrl()};
+    LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()),
+                         std::make_shared<InMemorySecretStore>()};
+    ClientRepository repository{api, storage};
+
+    static QByteArray record(const char* publicKey = "") {
+        return QByteArray::fromStdString(ordered_json{
+            {"id", "u1"},
+            {"collectionId", "_pb_users_auth_"},
+            {"collectionName", "users"},
+            {"name", "Praxis Traum"},
+            {"address", "Am Bach 2"},
+            {"email", "praxis@example.org"},
+            {"jobTitle", "Arzt*in"},
+            {"publicKey", publicKey},
+            {"verified", true}}.dump());
+    }
+};
+
+TEST_F(ClientRepositoryScripted, ARefusedRegistrationFailsAndAsksForNoMail) {
+    struct Row {
+        const char* name;
+        std::vector<Answer> answers;
+        const char* failure; // empty: registered
+    };
+    const Row rows[] = {
+        {"created", {Answer::reply(200, record()), Answer::reply(204, "")}, ""},
+        {"address in use", {Answer::reply(400, R"({"data":{"email":{}},"status":400})")}, "taken"},
+        {"bad gateway", {Answer::reply(502, "Bad Gateway")}, "taken"},
+        {"forbidden",
+         {Answer::reply(403, R"({"data":{},"message":"Forbidden.","status":403})")},
+         "backend 403"},
+        {"too many requests", {Answer::reply(429, R"({"data":{},"status":429})")}, "backend 429"},
+        {"server error", {Answer::reply(500, "")}, "backend 500"},
+        {"no answer", {Answer::drop(), Answer::drop()}, "refused"},
+    };
+    for (const Row& row : rows) {
+        for (const Answer& answer : row.answers) {
+            server.enqueue(answer);
+        }
+        const qsizetype before = server.requests().size();
+        std::string failure;
+        try {
+            runTask(repository.registerClient(QStringLiteral("praxis@example.org"),
+                                              QStringLiteral("schlafgut123"), QStringLiteral("schlafgut123"),
+                                              QStringLiteral("Arzt*in"), QStringLiteral("Praxis Traum"),
+                                              QStringLiteral("Am Bach 2")));
+        } catch (const ClientUsernameAlreadyTakenException&) {
+            failure = "taken";
+        } catch (const ApiConnectionRefusedException&) {
+            failure = "refused";
+        } catch (const BackendException& e) {
+            failure = "backend " + std::to_string(e.statusCode());
+        }
+        EXPECT_EQ(failure, row.failure) << row.name;
+        const bool mailAsked =
+            std::any_of(server.requests().begin() + before, server.requests().end(),
+                        [](const auto& r) { return r.target.endsWith("/request-verification"); });
+        EXPECT_EQ(mailAsked, failure.empty()) << row.name;
+    }
 }
 
 } // namespace

@@ -103,19 +103,30 @@ QCoro::Task<void> LoginCubit::registerClient() {
         co_return;
     }
     m_registering = sent;
+    std::optional<int> refusal;
+    bool noAnswer = false;
     try {
         co_await m_clientRepository->registerClient(form.email, form.password, form.passwordRepeat,
                                                     form.jobTitle, form.displayName, form.address);
-        m_registering.reset();
-        publish(LoginRegisterSuccessful{});
     } catch (const ClientUsernameAlreadyTakenException&) {
-        m_registering.reset();
-        const auto* now = std::get_if<LoginShowRegister>(&state());
-        publish(
-            (now != nullptr ? *now : form).copyWith({.requiredFieldError = register_error::refusedByServer}));
+        refusal = register_error::refusedByServer;
+    } catch (const ApiConnectionRefusedException&) {
+        noAnswer = true;
+    } catch (const Exception&) {
+        refusal = register_error::registrationFailed;
     } catch (...) {
-        m_registering.reset();
-        throw;
+        reportUnhandledFailure(std::current_exception());
+        refusal = register_error::registrationFailed;
+    }
+    m_registering.reset();
+    if (noAnswer) {
+        publish(LoginError{LoginErrorType::connectionRefused});
+    } else if (refusal) {
+        // What was entered stays, also what was changed while the answer was on its way.
+        const auto* now = std::get_if<LoginShowRegister>(&state());
+        publish((now != nullptr ? *now : form).copyWith({.requiredFieldError = refusal}));
+    } else {
+        publish(LoginRegisterSuccessful{});
     }
 }
 

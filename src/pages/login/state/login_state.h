@@ -39,6 +39,8 @@ inline constexpr int jobTitleEmpty = 256;
 inline constexpr int addressEmpty = 512;
 inline constexpr int tosNotAccepted = 1024;
 inline constexpr int dataProcessingNotAccepted = 2048;
+// The server failed or refused for another reason than the address (replaces all other bits).
+inline constexpr int registrationFailed = 4096;
 } // namespace register_error
 
 struct LoginLoading {

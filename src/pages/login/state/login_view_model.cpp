@@ -121,6 +121,12 @@ QString LoginViewModel::loginErrorText() const {
                : QString();
 }
 
+QString LoginViewModel::registerErrorText() const {
+    return (requiredFieldError() & register_error::registrationFailed) != 0
+               ? QStringLiteral("Registrierung fehlgeschlagen. Bitte versuchen Sie es später noch einmal.")
+               : QString();
+}
+
 QString LoginViewModel::errorType() const {
     const auto* error = as<LoginError>();
     return error != nullptr ? toString(error->errorType) : QString();
