@@ -216,7 +216,12 @@ QCoro::Task<QString> Api::login(QString email, QString password) {
         _handleError(failure);
         throw;
     }
-    takeSignIn(answer);
+    try {
+        takeSignIn(answer);
+    } catch (const TypeError&) {
+        // A maintenance page or a proxy's answer, not a sign-in.
+        throw ApiConnectionServerNotReachableException();
+    }
     // A copy: GCC 12 moves from the operand of co_return even when it is a member.
     const QString token = m_token;
     co_return token;

@@ -277,6 +277,12 @@ TEST_F(ApiScripted, AnswersOfTheWrongShape) {
         EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionServerNotReachableException)
             << body.toStdString();
     }
+    for (const QByteArray& body : {QByteArray("<html/>"), QByteArray("[]"), QByteArray(R"({"record":7})")}) {
+        server.enqueue(Answer::reply(200, body));
+        EXPECT_THROW(run(api.login(QStringLiteral("a@b.de"), QStringLiteral("pw"))),
+                     ApiConnectionServerNotReachableException)
+            << body.toStdString();
+    }
     signIn();
     for (const QByteArray& body : {QByteArray("<html/>"), QByteArray(R"("text")"), QByteArray("[]")}) {
         server.enqueue(Answer::reply(200, body));

@@ -529,17 +529,49 @@ TEST_F(LoginCubitScriptedTest, RetryAfterNoAnswerReachesTheForm) {
     EXPECT_EQ(page.cubit->state(), LoginState(LoginShowLogin{}));
 }
 
-TEST_F(LoginCubitScriptedTest, UnexpectedAnswersToSignInLeaveTheFormUnchanged) {
+TEST_F(LoginCubitScriptedTest, FailedSignInsAskToTryLaterAndTheNextAttemptWorks) {
     using Answer = ScriptedHttpServer::Answer;
-    const Answer rows[] = {Answer::reply(500, "{}"), Answer::reply(200, "<html/>"), Answer::reply(200, "[]")};
+    const QByteArray signedIn =
+        R"({"token":")" + test::tokenExpiringIn(3600).toUtf8() + R"(","record":)" + accountRecord + "}";
+    struct Row {
+        const char* name;
+        std::vector<Answer> answers;
+        bool reported; // only a fault of the tool's own goes to the crash reporter
+    };
+    const Row rows[] = {
+        {"403", {Answer::reply(403, R"({"data":{},"message":"Forbidden.","status":403})")}, false},
+        {"429", {Answer::reply(429, R"({"data":{},"message":"Too Many Requests.","status":429})")}, false},
+        {"500", {Answer::reply(500, "{}")}, false},
+        {"401, a second factor asked for", {Answer::reply(401, R"({"mfaId":"m1"})")}, false},
+        {"an HTML page", {Answer::reply(200, "<html>Wartung</html>")}, false},
+        {"a JSON list", {Answer::reply(200, "[]")}, false},
+        {"a sign-in without a record", {Answer::reply(200, R"({"token":"t"})")}, false},
+        {"the account check answers 500", {Answer::reply(200, signedIn), Answer::reply(500, "{}")}, false},
+        {"the account check answers a record with fields missing",
+         {Answer::reply(200, signedIn), Answer::reply(200, R"({"id":"u1"})")},
+         true},
+    };
+    runTask(page.mainApp->load());
     runTask(page.cubit->load());
     page.typeLogin(email, password);
-    const LoginState before = page.cubit->state();
-    for (const Answer& answer : rows) {
-        server.enqueue(answer);
-        EXPECT_ANY_THROW(runTask(page.cubit->login()));
-        EXPECT_EQ(page.cubit->state(), before);
+    for (const Row& row : rows) {
+        for (const Answer& answer : row.answers) {
+            server.enqueue(answer);
+        }
+        m_reported.clear();
+        runTask(page.cubit->login());
+        EXPECT_EQ(page.cubit->state(),
+                  LoginState(LoginShowLogin{email, password, LoginErrorType::loginUnavailable}))
+            << row.name;
+        EXPECT_EQ(!m_reported.isEmpty(), row.reported)
+            << row.name << ": " << m_reported.join('\n').toStdString();
+        EXPECT_EQ(page.mainApp->state(), MainAppState(MainAppLogin{})) << row.name;
     }
+
+    server.enqueue(Answer::reply(200, signedIn));
+    server.enqueue(Answer::reply(200, accountRecord));
+    runTask(page.cubit->login());
+    EXPECT_EQ(page.mainApp->state(), MainAppState(MainAppWorkflow{}));
 }
 
 TEST_F(LoginCubitScriptedTest, RegistrationOutcomes) {

@@ -5,6 +5,7 @@
 #include "pages/main_window/state/main_app_view_model.h"
 #include "platform/url_launcher.h"
 #include "support/account_fixture.h"
+#include "support/auth_token.h"
 #include "support/qml_harness.h"
 #include "support/scripted_http_server.h"
 
@@ -412,6 +413,10 @@ struct ScriptedAccount {
                          std::make_shared<InMemorySecretStore>()};
     std::shared_ptr<ClientRepository> repository = std::make_shared<ClientRepository>(api, storage);
     RepositoryRegistry registry{repository, nullptr, nullptr, nullptr};
+
+    [[nodiscard]] static QByteArray signInAnswer() {
+        return R"({"token":")" + test::tokenExpiringIn(3600).toUtf8() + R"(","record":)" + record + "}";
+    }
 };
 
 // The waiting view while a stored sign-in is resumed, and the error view, from a server that
@@ -434,6 +439,34 @@ TEST(LoginViewScripted, WaitingViewAndGarbage) {
         ASSERT_TRUE(page.shows("LoginError"));
         page.harness.screenshot(QStringLiteral("login-connection-error"));
     }
+}
+
+TEST(LoginViewScripted, RefusedSignInsAskToTryLaterAndTheButtonWorksAgain) {
+    using Answer = ScriptedAccount::Answer;
+    ScriptedAccount account;
+    LoginPageHarness page(account.registry, account.repository, false);
+    const QString tryLater =
+        QStringLiteral("Anmeldung fehlgeschlagen. Bitte versuchen Sie es später noch einmal.");
+    for (const int status : {403, 429, 500}) {
+        // A fresh form for each answer.
+        page.viewModel->switchView();
+        page.viewModel->switchView();
+        ASSERT_TRUE(page.shows("LoginShowLogin"));
+        ASSERT_TRUE(page.message("loginErrorText").isEmpty());
+        page.harness.typeText(QStringLiteral("emailField"), QStringLiteral("a@b.de"));
+        page.harness.typeText(QStringLiteral("passwordField"), QStringLiteral("schlafgut123"));
+        account.server.enqueue(Answer::reply(status, R"({"data":{},"message":"No.","status":)" +
+                                                         QByteArray::number(status) + "}"));
+        page.harness.click(QStringLiteral("loginButton"));
+        EXPECT_TRUE(waitUntil([&] { return page.message("loginErrorText") == tryLater; })) << status;
+    }
+    page.harness.screenshot(QStringLiteral("login-form-try-later"));
+    EXPECT_EQ(page.harness.text(QStringLiteral("emailField")), QStringLiteral("a@b.de"));
+
+    account.server.enqueue(Answer::reply(200, ScriptedAccount::signInAnswer()));
+    account.server.enqueue(Answer::reply(200, ScriptedAccount::record));
+    page.harness.click(QStringLiteral("loginButton"));
+    EXPECT_TRUE(waitUntil([&] { return page.mainAppState() == MainAppState(MainAppWorkflow{}); }));
 }
 
 TEST(LoginViewScripted, ARefusedRegistrationKeepsTheFormAndSaysSo) {

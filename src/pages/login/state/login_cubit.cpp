@@ -72,17 +72,34 @@ QCoro::Task<void> LoginCubit::login() {
         co_return;
     }
     const LoginShowLogin form = *present;
+    LoginErrorType error = LoginErrorType::none;
     try {
         const bool signedIn = co_await m_clientRepository->login(form.email, form.password);
         if (signedIn) {
-            fireAndForget(m_mainApp->verifyLogin());
+            // Awaited, so that a check of the account that fails is not lost.
+            co_await m_mainApp->verifyLogin();
+            // Without an account record the app stays on the login page.
+            if (std::holds_alternative<MainAppLogin>(m_mainApp->state())) {
+                error = LoginErrorType::loginUnavailable;
+            }
         }
     } catch (const ClientLoginFailedException&) {
+        error = LoginErrorType::loginFailed;
+    } catch (const ApiConnectionRefusedException&) {
+        error = LoginErrorType::connectionRefused;
+    } catch (const Exception&) {
+        // The server refused or failed (403, 429, 500, an answer of the wrong shape): nothing to report.
+        error = LoginErrorType::loginUnavailable;
+    } catch (...) {
+        reportUnhandledFailure(std::current_exception());
+        error = LoginErrorType::loginUnavailable;
+    }
+    if (error == LoginErrorType::connectionRefused) {
+        publish(LoginError{LoginErrorType::connectionRefused});
+    } else if (error != LoginErrorType::none) {
         // What was typed meanwhile stays; the result lands on the form of the attempt otherwise.
         const auto* now = std::get_if<LoginShowLogin>(&state());
-        publish((now != nullptr ? *now : form).copyWith({.error = LoginErrorType::loginFailed}));
-    } catch (const ApiConnectionRefusedException&) {
-        publish(LoginError{LoginErrorType::connectionRefused});
+        publish((now != nullptr ? *now : form).copyWith({.error = error}));
     }
 }
 

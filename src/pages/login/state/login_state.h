@@ -8,7 +8,8 @@
 
 namespace dormelo {
 
-enum class LoginErrorType { none, connectionRefused, loginFailed };
+// loginUnavailable: the server refused or failed otherwise than for wrong credentials.
+enum class LoginErrorType { none, connectionRefused, loginFailed, loginUnavailable };
 enum class LoginAttribute { email, password };
 enum class RegisterAttribute {
     email,

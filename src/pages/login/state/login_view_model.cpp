@@ -116,9 +116,19 @@ bool LoginViewModel::showLoginError() const {
 
 QString LoginViewModel::loginErrorText() const {
     const auto* form = as<LoginShowLogin>();
-    return form != nullptr && form->error == LoginErrorType::loginFailed
-               ? QStringLiteral("Login fehlgeschlagen. Nutzername oder Password falsch.")
-               : QString();
+    if (form == nullptr) {
+        return {};
+    }
+    switch (form->error) {
+    case LoginErrorType::loginFailed:
+        return QStringLiteral("Login fehlgeschlagen. Nutzername oder Password falsch.");
+    case LoginErrorType::loginUnavailable:
+        return QStringLiteral("Anmeldung fehlgeschlagen. Bitte versuchen Sie es später noch einmal.");
+    case LoginErrorType::none:
+    case LoginErrorType::connectionRefused:
+        break;
+    }
+    return {};
 }
 
 QString LoginViewModel::registerErrorText() const {
