@@ -435,6 +435,21 @@ TEST_F(LoginCubitTest, StoredSignInWithoutServerShowsTheConnectionErrorViewEachR
     EXPECT_TRUE(m_reported.isEmpty());
 }
 
+TEST_F(LoginCubitTest, AnExpiredSignInOpensTheFormWithItsNotice) {
+    backend.createUser(email, password, true);
+    ASSERT_TRUE(runTask(page.repository->login(email, password)));
+    runTask(page.mainApp->verifyLogin());
+    runTask(page.mainApp->loginExpired());
+    // The login page is built anew and finds no sign-in to resume.
+    runTask(page.cubit->load());
+    EXPECT_EQ(page.cubit->state(), LoginState(LoginShowLogin{.error = LoginErrorType::loginExpired}));
+
+    page.typeLogin(email, password);
+    EXPECT_EQ(page.as<LoginShowLogin>()->error, LoginErrorType::loginExpired);
+    runTask(page.cubit->login());
+    EXPECT_EQ(page.mainApp->state(), MainAppState(MainAppWorkflow{}));
+}
+
 TEST_F(LoginCubitTest, LegalPagesOpenThroughTheLauncher) {
     runTask(page.cubit->visitTos());
     runTask(page.cubit->visitDataprocessing());

@@ -306,6 +306,24 @@ TEST_F(LoginViewTest, NoServerShowsTheConnectionErrorViewAndItsRetry) {
     EXPECT_TRUE(page->shows("LoginShowLogin"));
 }
 
+TEST_F(LoginViewTest, AnExpiredSignInIsExplainedOnTheForm) {
+    signedInAccount(true);
+    auto page = open();
+    ASSERT_TRUE(waitUntil([&] { return page->mainAppState() == MainAppState(MainAppWorkflow{}); }));
+    // The sign-in runs out; the main window builds the login page anew.
+    runTask(page->mainApp.cubit()->loginExpired());
+    page->viewModel->load();
+    ASSERT_TRUE(page->shows("LoginShowLogin"));
+    EXPECT_EQ(page->message("loginErrorText"),
+              QStringLiteral("Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an."));
+    page->harness.screenshot(QStringLiteral("login-form-expired"));
+
+    page->harness.typeText(QStringLiteral("emailField"), email);
+    page->harness.typeText(QStringLiteral("passwordField"), password);
+    page->harness.pressKey(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return page->mainAppState() == MainAppState(MainAppWorkflow{}); }));
+}
+
 TEST_F(LoginViewTest, StoredSignInGoesOnWithoutTyping) {
     signedInAccount(true);
     api.logout();

@@ -43,7 +43,7 @@ QCoro::Task<void> LoginCubit::load() {
         // condition suspended is left by co_return.
         const bool restored = co_await m_clientRepository->restore();
         if (!restored) {
-            publish(LoginShowLogin{});
+            publish(LoginShowLogin{.error = _openingNotice()});
             co_return;
         }
         co_await m_mainApp->verifyLogin();
@@ -263,6 +263,11 @@ int LoginCubit::_checkRequiredRegisterFields(const LoginShowRegister& form) {
         bits += dataProcessingNotAccepted;
     }
     return bits;
+}
+
+LoginErrorType LoginCubit::_openingNotice() const {
+    const auto* login = std::get_if<MainAppLogin>(&m_mainApp->state());
+    return login != nullptr && login->loginExpired ? LoginErrorType::loginExpired : LoginErrorType::none;
 }
 
 QUrl LoginCubit::termsUrl() {

@@ -8,8 +8,9 @@
 
 namespace dormelo {
 
-// loginUnavailable: the server refused or failed otherwise than for wrong credentials.
-enum class LoginErrorType { none, connectionRefused, loginFailed, loginUnavailable };
+// loginUnavailable: the server refused or failed otherwise than for wrong credentials;
+// loginExpired: the sign-in ran out while the tool was in use.
+enum class LoginErrorType { none, connectionRefused, loginFailed, loginUnavailable, loginExpired };
 enum class LoginAttribute { email, password };
 enum class RegisterAttribute {
     email,

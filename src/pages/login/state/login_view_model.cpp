@@ -124,6 +124,8 @@ QString LoginViewModel::loginErrorText() const {
         return QStringLiteral("Login fehlgeschlagen. Nutzername oder Password falsch.");
     case LoginErrorType::loginUnavailable:
         return QStringLiteral("Anmeldung fehlgeschlagen. Bitte versuchen Sie es später noch einmal.");
+    case LoginErrorType::loginExpired:
+        return QStringLiteral("Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an.");
     case LoginErrorType::none:
     case LoginErrorType::connectionRefused:
         break;
