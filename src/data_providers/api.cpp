@@ -200,8 +200,20 @@ QCoro::Task<std::optional<ordered_json>> Api::send(QByteArray verb, QString path
     co_return readAnswer(status.toInt(), reply->readAll(), url);
 }
 
-QCoro::Task<std::optional<ordered_json>> Api::sendRefresh() {
-    return send("POST", collectionPath(usersCollection, QStringLiteral("/auth-refresh")), std::nullopt);
+QCoro::Task<SignIn> Api::sendRefresh() {
+    std::optional<ordered_json> answer;
+    try {
+        answer = co_await send("POST", collectionPath(usersCollection, QStringLiteral("/auth-refresh")),
+                               std::nullopt);
+    } catch (const BackendException& failure) {
+        _handleError(failure);
+        throw;
+    }
+    try {
+        co_return readSignIn(answer);
+    } catch (const TypeError&) {
+        throw ApiConnectionServerNotReachableException();
+    }
 }
 
 QCoro::Task<QString> Api::login(QString email, QString password) {
@@ -216,7 +228,12 @@ QCoro::Task<QString> Api::login(QString email, QString password) {
         _handleError(failure);
         throw;
     }
-    takeSignIn(answer);
+    try {
+        takeSignIn(answer);
+    } catch (const TypeError&) {
+        // A maintenance page or a proxy's answer, not a sign-in.
+        throw ApiConnectionServerNotReachableException();
+    }
     // A copy: GCC 12 moves from the operand of co_return even when it is a member.
     const QString token = m_token;
     co_return token;
@@ -225,25 +242,34 @@ QCoro::Task<QString> Api::login(QString email, QString password) {
 QCoro::Task<std::optional<ordered_json>> Api::authRefresh(QString token) {
     m_token = std::move(token);
     m_record = ordered_json::object();
-    std::optional<ordered_json> answer;
+    SignIn signIn = co_await sendRefresh();
+    std::optional<ordered_json> data;
     try {
-        answer = co_await sendRefresh();
-    } catch (const BackendException& failure) {
-        _handleError(failure);
-        throw;
-    }
-    try {
-        SignIn signIn = readSignIn(answer);
-        std::optional<ordered_json> data;
         if (signIn.record) {
             data = accountData(*signIn.record, textMember(*signIn.record, "id"));
         }
-        m_token = std::move(signIn.token);
-        m_record = std::move(signIn.record);
-        co_return data;
     } catch (const TypeError&) {
         throw ApiConnectionServerNotReachableException();
     }
+    m_token = std::move(signIn.token);
+    m_record = std::move(signIn.record);
+    co_return data;
+}
+
+QCoro::Task<QString> Api::refreshToken() {
+    if (!isTokenValid(m_token)) {
+        // Without a valid token the server can only refuse the refresh.
+        throw ApiTokenExpiredException();
+    }
+    SignIn signIn = co_await sendRefresh();
+    if (!isTokenValid(signIn.token) || !signIn.record) {
+        // Keeps the sign-in that still works rather than one without a token or record.
+        throw ApiConnectionServerNotReachableException();
+    }
+    m_token = std::move(signIn.token);
+    m_record = std::move(signIn.record);
+    const QString token = m_token;
+    co_return token;
 }
 
 QCoro::Task<ordered_json> Api::getClient() {
@@ -262,7 +288,9 @@ QCoro::Task<void> Api::registerUser(ordered_json fields) {
     try {
         co_await send("POST", collectionPath(usersCollection, QStringLiteral("/records")), std::move(fields));
     } catch (const BackendException& failure) {
+        // Any refusal means that no account was made.
         _handleError(failure);
+        throw;
     }
 }
 
@@ -290,8 +318,8 @@ QCoro::Task<void> Api::requestPasswordReset(QString email) {
 
 QCoro::Task<ordered_json> Api::updateUser(ordered_json fields) {
     if (!isTokenValid(m_token)) {
-        // Goes without a token; its failure is passed on unmapped.
-        takeSignIn(co_await sendRefresh());
+        // A refresh would go without a token and be refused: the sign-in has run out.
+        throw ApiTokenExpiredException();
     }
     const QString id = requireSignedInId();
     std::optional<ordered_json> answer;

@@ -3,6 +3,7 @@
 // turns failures into the Api* exceptions.
 #pragma once
 
+#include "data_providers/api_answer.h"
 #include "data_providers/api_exceptions.h"
 
 #include <QByteArray>
@@ -36,6 +37,9 @@ public:
 
     QCoro::Task<QString> login(QString email, QString password);
     QCoro::Task<std::optional<nlohmann::ordered_json>> authRefresh(QString token);
+    // Renews the present token while the server still takes it and returns the new one. On
+    // success token and record come from the answer; on any failure both stay as they were.
+    QCoro::Task<QString> refreshToken();
     QCoro::Task<nlohmann::ordered_json> getClient();
     QCoro::Task<void> registerUser(nlohmann::ordered_json fields);
     QCoro::Task<void> requestVerificationEmail(QString email);
@@ -61,7 +65,9 @@ public:
 private:
     QCoro::Task<std::optional<nlohmann::ordered_json>> send(QByteArray verb, QString path,
                                                             std::optional<nlohmann::ordered_json> body);
-    QCoro::Task<std::optional<nlohmann::ordered_json>> sendRefresh();
+    // The refresh request with the present token; refusals mapped, an answer of the wrong shape is
+    // ApiConnectionServerNotReachableException.
+    QCoro::Task<api_answer::SignIn> sendRefresh();
     // Raises the Api* exception of a status code that has one; returns for any other.
     static void _handleError(const BackendException& failure);
     void takeSignIn(const std::optional<nlohmann::ordered_json>& answer);

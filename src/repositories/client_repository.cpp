@@ -40,6 +40,10 @@ ClientRepository::ClientRepository(Api& api, LocalStorage& storage, Clock clock)
     , m_storage(storage)
     , m_clock(std::move(clock)) {}
 
+double ClientRepository::nowSeconds() const {
+    return static_cast<double>(m_clock().toMSecsSinceEpoch()) / 1000.0;
+}
+
 QString ClientRepository::consentTime() const {
     return m_clock().toUTC().toString(QString::fromLatin1(_backendDateFormat)) + u'Z';
 }
@@ -94,6 +98,12 @@ QCoro::Task<bool> ClientRepository::restore() {
         co_return false;
     }
     fireAndForget(_save(Client::fromJson(*data)));
+    // The renewed token is kept, so that a physician who starts the tool now and then stays signed
+    // in instead of running into the lifetime of the last sign-in with password.
+    const QString renewed = m_api.token();
+    if (Api::isTokenValid(renewed, nowSeconds())) {
+        co_await _saveToken(renewed);
+    }
     co_return true;
 }
 
@@ -135,11 +145,26 @@ QCoro::Task<void> ClientRepository::update(QString publicKey) {
     fields["publicKey"] = publicKey.toStdString();
     ordered_json data;
     try {
+        co_await _renewRunningOutToken();
         data = co_await m_api.updateUser(std::move(fields));
     } catch (const ApiConnectionRefusedException&) {
         throw ClientUpdateException();
     }
     fireAndForget(_save(Client::fromJson(data)));
+}
+
+QCoro::Task<void> ClientRepository::_renewRunningOutToken() {
+    const QString token = m_api.token();
+    const double now = nowSeconds();
+    if (!Api::isTokenValid(token, now)) {
+        throw ApiTokenExpiredException();
+    }
+    const double margin = std::chrono::duration<double>(tokenRenewalMargin).count();
+    if (Api::isTokenValid(token, now + margin)) {
+        co_return;
+    }
+    const QString renewed = co_await m_api.refreshToken();
+    co_await _saveToken(renewed);
 }
 
 QCoro::Task<void> ClientRepository::logout() {

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -31,6 +32,8 @@ public:
     QCoro::Task<bool> login(QString email, QString password);
     QCoro::Task<void> registerClient(QString email, QString password, QString passwordRepeat,
                                      QString jobTitle, QString displayName, QString address);
+    // Uploads the public key; a token that runs out within tokenRenewalMargin is renewed first, one
+    // that has run out raises ApiTokenExpiredException without a request.
     QCoro::Task<void> update(QString publicKey);
     QCoro::Task<void> logout();
     QCoro::Task<void> requestPasswordReset();
@@ -41,11 +44,14 @@ public:
     // The date of the token record: US-English numeric date, month/day/year without leading zeros.
     static constexpr const char* storedAtFormat = "M/d/yyyy";
     static constexpr const char* _backendDateFormat = "yyyy-MM-dd HH:mm:ss";
+    static constexpr std::chrono::hours tokenRenewalMargin{24};
 
 private:
     QCoro::Task<void> _save(Client client);
     QCoro::Task<void> _saveToken(QString token);
+    QCoro::Task<void> _renewRunningOutToken();
     [[nodiscard]] QString consentTime() const;
+    [[nodiscard]] double nowSeconds() const;
 
     Api& m_api;
     LocalStorage& m_storage;

@@ -84,6 +84,9 @@ TEST(ApiBackend, SignsInReadsAndUpdatesTheAccount) {
     ASSERT_TRUE(refreshed);
     EXPECT_EQ((*refreshed)["publicKey"], "c2NobMO8c3NlbA==");
     EXPECT_TRUE(Api::isTokenValid(api.token()));
+
+    EXPECT_TRUE(Api::isTokenValid(run(api.refreshToken())));
+    EXPECT_EQ(api.signedInId(), id);
 }
 
 TEST(ApiBackend, WrongPasswordLeavesTheStateAsItWas) {
@@ -131,15 +134,13 @@ TEST(ApiBackend, ExpiredTokenIsNotSent) {
     EXPECT_EQ(api.token(), token);
     EXPECT_EQ(api.record(), ordered_json::object());
 
-    // The refresh ahead of an update goes without the token; the server refuses it unmapped.
+    // An update with a token that has run out reports the expiry; nothing reaches the account.
     run(api.login(email, password));
     QThread::msleep(2100);
-    try {
-        run(api.updateUser({{"publicKey", "k"}}));
-        FAIL() << "update with an expired token succeeded";
-    } catch (const BackendException& e) {
-        EXPECT_EQ(e.statusCode(), 401);
-    }
+    EXPECT_THROW(run(api.updateUser({{"publicKey", "k"}})), ApiTokenExpiredException);
+    EXPECT_THROW(run(api.refreshToken()), ApiTokenExpiredException);
+    run(api.login(email, password));
+    EXPECT_EQ(run(api.getClient())["publicKey"], "");
 }
 
 TEST(ApiBackend, AdvertisementAddressLeadsToTheImage) {

@@ -1,5 +1,6 @@
 #include "data_providers/api.h"
 #include "data_providers/package_info_provider.h"
+#include "support/auth_token.h"
 #include "support/scripted_http_server.h"
 #include "support/wait.h"
 
@@ -16,7 +17,10 @@ namespace dormelo {
 namespace {
 
 using nlohmann::ordered_json;
+using test::makeToken;
 using test::ScriptedHttpServer;
+using test::tokenExpiringAt;
+using test::tokenExpiringIn;
 using Answer = ScriptedHttpServer::Answer;
 
 // QCoro::waitFor never returns when the task fails; this one hands the failure back.
@@ -51,27 +55,11 @@ T run(QCoro::Task<T> task) {
     }
 }
 
-QString makeToken(const ordered_json& payload) {
-    const auto part = [](const std::string& text) {
-        return QString::fromLatin1(QByteArray::fromStdString(text).toBase64(QByteArray::Base64UrlEncoding |
-                                                                            QByteArray::OmitTrailingEquals));
-    };
-    return part(R"({"alg":"HS256","typ":"JWT"})") + u'.' + part(payload.dump()) + u'.' + part("signature");
-}
-
-QString tokenExpiringAt(qint64 exp) {
-    return makeToken({{"id", "u1"}, {"type", "auth"}, {"exp", exp}});
-}
-
-qint64 nowSeconds() {
-    return QDateTime::currentSecsSinceEpoch();
-}
-
 QString validToken() {
-    return makeToken({{"id", "u1"}, {"exp", nowSeconds() + 3600}});
+    return tokenExpiringIn(3600);
 }
 QString expiredToken() {
-    return makeToken({{"id", "u1"}, {"exp", nowSeconds() - 10}});
+    return tokenExpiringIn(-10);
 }
 
 QByteArray userRecord(const std::string& id = "u1") {
@@ -205,6 +193,7 @@ TEST(ApiErrorMapping, StatusCodeToFailurePerOperation) {
     const std::pair<const char*, Operation> operations[] = {
         {"login", [](Api& api) { run(api.login(QStringLiteral("a@b.de"), QStringLiteral("pw"))); }},
         {"authRefresh", [](Api& api) { run(api.authRefresh(validToken())); }},
+        {"refreshToken", [](Api& api) { run(api.refreshToken()); }},
         {"getClient", [](Api& api) { run(api.getClient()); }},
         {"register",
          [](Api& api) {
@@ -233,7 +222,8 @@ TEST(ApiErrorMapping, StatusCodeToFailurePerOperation) {
             return "backend " + std::to_string(e.statusCode());
         }
     };
-    const bool ignores[] = {false, false, false, true, true, true, false, false};
+    // Only the two mail requests complete whatever the server says; a refused account is a failure.
+    const bool ignores[] = {false, false, false, false, false, true, true, false, false};
     const std::pair<Answer, std::string> answers[] = {
         {Answer::drop(), "refused"},
         {Answer::reply(400, R"({"data":{},"message":"Failed to authenticate.","status":400})"),
@@ -288,6 +278,12 @@ TEST_F(ApiScripted, AnswersOfTheWrongShape) {
         EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionServerNotReachableException)
             << body.toStdString();
     }
+    for (const QByteArray& body : {QByteArray("<html/>"), QByteArray("[]"), QByteArray(R"({"record":7})")}) {
+        server.enqueue(Answer::reply(200, body));
+        EXPECT_THROW(run(api.login(QStringLiteral("a@b.de"), QStringLiteral("pw"))),
+                     ApiConnectionServerNotReachableException)
+            << body.toStdString();
+    }
     signIn();
     for (const QByteArray& body : {QByteArray("<html/>"), QByteArray(R"("text")"), QByteArray("[]")}) {
         server.enqueue(Answer::reply(200, body));
@@ -316,32 +312,53 @@ TEST_F(ApiScripted, RefreshGivesTheAccountDataObject) {
     EXPECT_EQ((*api.record())["collectionName"], "users");
 }
 
-TEST_F(ApiScripted, UpdateWithAnExpiredTokenRefreshesFirst) {
+TEST_F(ApiScripted, UpdateWithAnExpiredTokenSendsNothing) {
+    // A refresh would have to go without the token and could only be refused.
     signIn(expiredToken());
-    const QString renewed = validToken();
-    server.enqueue(Answer::reply(200, signInAnswer(renewed)));
-    ordered_json updated = ordered_json::parse(userRecord().toStdString());
-    updated["publicKey"] = "schluessel";
-    server.enqueue(Answer::reply(200, QByteArray::fromStdString(updated.dump())));
-
-    const ordered_json data = run(api.updateUser({{"publicKey", "schluessel"}}));
-
-    const auto& requests = server.requests();
-    ASSERT_EQ(requests.size(), 3);
-    EXPECT_EQ(requests[1].target, "/api/collections/users/auth-refresh");
-    EXPECT_FALSE(requests[1].headers.contains("authorization"));
-    EXPECT_EQ(requests[2].method, "PATCH");
-    EXPECT_EQ(requests[2].headers.value("authorization"), renewed.toUtf8());
-    EXPECT_EQ(requests[2].body, R"({"publicKey":"schluessel"})");
-    EXPECT_EQ(data["publicKey"], "schluessel");
-    EXPECT_EQ((*api.record())["publicKey"], "schluessel");
-    EXPECT_EQ(api.token(), renewed);
+    EXPECT_THROW(run(api.updateUser({{"publicKey", "k"}})), ApiTokenExpiredException);
+    EXPECT_THROW(run(api.refreshToken()), ApiTokenExpiredException);
+    EXPECT_EQ(server.requests().size(), 1); // the sign-in
 }
 
-TEST_F(ApiScripted, UpdateWhoseRefreshFailsPassesTheRequestFailureOn) {
-    signIn(expiredToken());
-    server.enqueue(Answer::reply(401, R"({"data":{},"message":"No.","status":401})"));
-    EXPECT_THROW(run(api.updateUser({{"publicKey", "k"}})), BackendException);
+TEST_F(ApiScripted, RefreshTokenRenewsTheSignInOrLeavesItAsItWas) {
+    const QString first = validToken();
+    signIn(first);
+    const auto record = api.record();
+    // Refusals are mapped as in StatusCodeToFailurePerOperation; 200 rows are answers of the wrong shape.
+    struct Row {
+        const char* name;
+        QByteArray body;
+        int status;
+    };
+    const Row failures[] = {
+        {"refused", R"({"data":{},"message":"No.","status":401})", 401},
+        {"server error", "{}", 500},
+        {"an HTML page", "<html>Wartung</html>", 200},
+        {"no token", R"({"record":)" + userRecord() + "}", 200},
+        {"a token that has run out", signInAnswer(expiredToken()), 200},
+        {"no record", R"({"token":")" + validToken().toUtf8() + R"("})", 200},
+    };
+    for (const Row& row : failures) {
+        server.enqueue(Answer::reply(row.status, row.body));
+        if (row.status == 200) {
+            EXPECT_THROW(run(api.refreshToken()), ApiConnectionServerNotReachableException) << row.name;
+        } else {
+            EXPECT_ANY_THROW(run(api.refreshToken())) << row.name;
+        }
+        EXPECT_EQ(api.token(), first) << row.name;
+        EXPECT_EQ(api.record(), record) << row.name;
+    }
+
+    const QString renewed = tokenExpiringIn(7200);
+    ordered_json changed = ordered_json::parse(userRecord().toStdString());
+    changed["name"] = "Dr. Neu";
+    server.enqueue(Answer::reply(200, signInAnswer(renewed, QByteArray::fromStdString(changed.dump()))));
+    EXPECT_EQ(run(api.refreshToken()), renewed);
+    const auto& refresh = server.requests().last();
+    EXPECT_EQ(refresh.target, "/api/collections/users/auth-refresh");
+    EXPECT_EQ(refresh.headers.value("authorization"), first.toUtf8());
+    EXPECT_EQ(api.token(), renewed);
+    EXPECT_EQ((*api.record())["name"], "Dr. Neu");
 }
 
 TEST_F(ApiScripted, AdvertisementWithoutSponsorOrImage) {

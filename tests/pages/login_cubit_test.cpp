@@ -8,6 +8,7 @@
 #include "platform/secret_store.h"
 #include "platform/url_launcher.h"
 #include "repositories/client_repository.h"
+#include "support/auth_token.h"
 #include "support/local_backend.h"
 #include "support/run_task.h"
 #include "support/scripted_http_server.h"
@@ -20,6 +21,7 @@
 #include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <dormelo/build_settings.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -433,6 +435,21 @@ TEST_F(LoginCubitTest, StoredSignInWithoutServerShowsTheConnectionErrorViewEachR
     EXPECT_TRUE(m_reported.isEmpty());
 }
 
+TEST_F(LoginCubitTest, AnExpiredSignInOpensTheFormWithItsNotice) {
+    backend.createUser(email, password, true);
+    ASSERT_TRUE(runTask(page.repository->login(email, password)));
+    runTask(page.mainApp->verifyLogin());
+    runTask(page.mainApp->loginExpired());
+    // The login page is built anew and finds no sign-in to resume.
+    runTask(page.cubit->load());
+    EXPECT_EQ(page.cubit->state(), LoginState(LoginShowLogin{.error = LoginErrorType::loginExpired}));
+
+    page.typeLogin(email, password);
+    EXPECT_EQ(page.as<LoginShowLogin>()->error, LoginErrorType::loginExpired);
+    runTask(page.cubit->login());
+    EXPECT_EQ(page.mainApp->state(), MainAppState(MainAppWorkflow{}));
+}
+
 TEST_F(LoginCubitTest, LegalPagesOpenThroughTheLauncher) {
     runTask(page.cubit->visitTos());
     runTask(page.cubit->visitDataprocessing());
@@ -460,18 +477,16 @@ TEST_F(LoginCubitTest, AClosedHolderPublishesNothing) {
 // A server that answers what a real one would not.
 class LoginCubitScriptedTest : public NoSecretsInLogs {
 protected:
+    static inline const QByteArray accountRecord =
+        R"({"id":"u1","collectionId":"c","collectionName":"users","email":"a@b.de",)"
+        R"("name":"n","address":"a","jobTitle":"Arzt*in","publicKey":"","verified":true})";
+
     ScriptedHttpServer server;
     LoginPageParts page{server.baseUrl()};
 
     // A token record as the last sign-in with password left it; the token is valid for an hour.
     void storeSignIn() {
-        const auto part = [](const nlohmann::json& json) {
-            return QByteArray::fromStdString(json.dump())
-                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        };
-        const qint64 exp = QDateTime::currentSecsSinceEpoch() + 3600;
-        const QString token = QString::fromLatin1(part({{"alg", "HS256"}}) + '.' +
-                                                  part({{"id", "u1"}, {"exp", exp}}) + ".c2ln");
+        const QString token = test::tokenExpiringIn(3600);
         const QString record = QString::fromStdString(
             nlohmann::json{{"token", token.toStdString()},
                            {"storedAt", QDate::currentDate().toString("M/d/yyyy").toStdString()}}
@@ -487,9 +502,7 @@ TEST_F(LoginCubitScriptedTest, GarbageWhileResumingShowsTheConnectionErrorView) 
         std::vector<Answer> answers;
         bool reported; // a fault beyond the three expected failures goes to the crash reporter too
     };
-    const QByteArray record =
-        R"({"id":"u1","collectionId":"c","collectionName":"users","email":"a@b.de",)"
-        R"("name":"n","address":"a","jobTitle":"Arzt*in","publicKey":"","verified":true})";
+    const QByteArray& record = accountRecord;
     const Row rows[] = {
         // Qt sends once more on a connection closed before the answer, hence two drops.
         {"no answer", {Answer::drop(), Answer::drop()}, false},
@@ -531,33 +544,97 @@ TEST_F(LoginCubitScriptedTest, RetryAfterNoAnswerReachesTheForm) {
     EXPECT_EQ(page.cubit->state(), LoginState(LoginShowLogin{}));
 }
 
-TEST_F(LoginCubitScriptedTest, UnexpectedAnswersToSignInLeaveTheFormUnchanged) {
+TEST_F(LoginCubitScriptedTest, FailedSignInsAskToTryLaterAndTheNextAttemptWorks) {
     using Answer = ScriptedHttpServer::Answer;
-    const Answer rows[] = {Answer::reply(500, "{}"), Answer::reply(200, "<html/>"), Answer::reply(200, "[]")};
+    const QByteArray signedIn =
+        R"({"token":")" + test::tokenExpiringIn(3600).toUtf8() + R"(","record":)" + accountRecord + "}";
+    struct Row {
+        const char* name;
+        std::vector<Answer> answers;
+        bool reported; // only a fault of the tool's own goes to the crash reporter
+    };
+    const Row rows[] = {
+        {"403", {Answer::reply(403, R"({"data":{},"message":"Forbidden.","status":403})")}, false},
+        {"429", {Answer::reply(429, R"({"data":{},"message":"Too Many Requests.","status":429})")}, false},
+        {"500", {Answer::reply(500, "{}")}, false},
+        {"401, a second factor asked for", {Answer::reply(401, R"({"mfaId":"m1"})")}, false},
+        {"an HTML page", {Answer::reply(200, "<html>Wartung</html>")}, false},
+        {"a JSON list", {Answer::reply(200, "[]")}, false},
+        {"a sign-in without a record", {Answer::reply(200, R"({"token":"t"})")}, false},
+        {"the account check answers 500", {Answer::reply(200, signedIn), Answer::reply(500, "{}")}, false},
+        {"the account check answers a record with fields missing",
+         {Answer::reply(200, signedIn), Answer::reply(200, R"({"id":"u1"})")},
+         true},
+    };
+    runTask(page.mainApp->load());
     runTask(page.cubit->load());
     page.typeLogin(email, password);
-    const LoginState before = page.cubit->state();
-    for (const Answer& answer : rows) {
-        server.enqueue(answer);
-        EXPECT_ANY_THROW(runTask(page.cubit->login()));
-        EXPECT_EQ(page.cubit->state(), before);
+    for (const Row& row : rows) {
+        for (const Answer& answer : row.answers) {
+            server.enqueue(answer);
+        }
+        m_reported.clear();
+        runTask(page.cubit->login());
+        EXPECT_EQ(page.cubit->state(),
+                  LoginState(LoginShowLogin{email, password, LoginErrorType::loginUnavailable}))
+            << row.name;
+        EXPECT_EQ(!m_reported.isEmpty(), row.reported)
+            << row.name << ": " << m_reported.join('\n').toStdString();
+        EXPECT_EQ(page.mainApp->state(), MainAppState(MainAppLogin{})) << row.name;
     }
+
+    server.enqueue(Answer::reply(200, signedIn));
+    server.enqueue(Answer::reply(200, accountRecord));
+    runTask(page.cubit->login());
+    EXPECT_EQ(page.mainApp->state(), MainAppState(MainAppWorkflow{}));
 }
 
-TEST_F(LoginCubitScriptedTest, ARefusedRegistrationIsBitTwo) {
+TEST_F(LoginCubitScriptedTest, RegistrationOutcomes) {
     using Answer = ScriptedHttpServer::Answer;
+    struct Row {
+        const char* name;
+        std::vector<Answer> answers;
+        std::optional<int> bits; // the form with these bits, or else:
+        LoginState otherwise;
+    };
+    const Row rows[] = {
+        {"address in use (400)", {Answer::reply(400, R"({"data":{"email":{}},"status":400})")}, 2, {}},
+        {"bad gateway (502)", {Answer::reply(502, "Bad Gateway")}, 2, {}},
+        {"forbidden (403)", {Answer::reply(403, R"({"data":{},"status":403})")}, 4096, {}},
+        {"too many requests (429)", {Answer::reply(429, R"({"data":{},"status":429})")}, 4096, {}},
+        {"server error (500)", {Answer::reply(500, "{}")}, 4096, {}},
+        {"no answer",
+         {Answer::drop(), Answer::drop()},
+         std::nullopt,
+         LoginError{LoginErrorType::connectionRefused}},
+        {"created",
+         {Answer::reply(200, accountRecord), Answer::reply(204, "")},
+         std::nullopt,
+         LoginRegisterSuccessful{}},
+    };
     runTask(page.cubit->load());
-    page.cubit->showRegisterView();
-    page.fillRegister(email);
-    server.enqueue(Answer::reply(502, "Bad Gateway"));
-    runTask(page.cubit->registerClient());
-    EXPECT_EQ(page.as<LoginShowRegister>()->requiredFieldError, 2);
-
-    // Other answers count as success, as the server gives them no meaning for the form.
-    server.enqueue(Answer::reply(500, "{}"));
-    server.enqueue(Answer::reply(204, ""));
-    runTask(page.cubit->registerClient());
-    EXPECT_EQ(page.cubit->state(), LoginState(LoginRegisterSuccessful{}));
+    for (const Row& row : rows) {
+        page.cubit->showRegisterView();
+        page.fillRegister(email);
+        const LoginShowRegister filled = *page.as<LoginShowRegister>();
+        for (const Answer& answer : row.answers) {
+            server.enqueue(answer);
+        }
+        const auto before = server.requests().size();
+        m_reported.clear();
+        runTask(page.cubit->registerClient());
+        if (row.bits) {
+            EXPECT_EQ(page.cubit->state(), LoginState(filled.copyWith({.requiredFieldError = row.bits})))
+                << row.name;
+        } else {
+            EXPECT_EQ(page.cubit->state(), row.otherwise) << row.name;
+        }
+        const bool mailAsked =
+            std::any_of(server.requests().begin() + before, server.requests().end(),
+                        [](const auto& r) { return r.target.endsWith("/request-verification"); });
+        EXPECT_EQ(mailAsked, page.as<LoginRegisterSuccessful>() != nullptr) << row.name;
+        EXPECT_TRUE(m_reported.isEmpty()) << row.name << ": " << m_reported.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "pages/main_window/state/main_app_view_model.h"
 #include "platform/url_launcher.h"
 #include "support/account_fixture.h"
+#include "support/auth_token.h"
 #include "support/qml_harness.h"
 #include "support/scripted_http_server.h"
 
@@ -305,6 +306,24 @@ TEST_F(LoginViewTest, NoServerShowsTheConnectionErrorViewAndItsRetry) {
     EXPECT_TRUE(page->shows("LoginShowLogin"));
 }
 
+TEST_F(LoginViewTest, AnExpiredSignInIsExplainedOnTheForm) {
+    signedInAccount(true);
+    auto page = open();
+    ASSERT_TRUE(waitUntil([&] { return page->mainAppState() == MainAppState(MainAppWorkflow{}); }));
+    // The sign-in runs out; the main window builds the login page anew.
+    runTask(page->mainApp.cubit()->loginExpired());
+    page->viewModel->load();
+    ASSERT_TRUE(page->shows("LoginShowLogin"));
+    EXPECT_EQ(page->message("loginErrorText"),
+              QStringLiteral("Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an."));
+    page->harness.screenshot(QStringLiteral("login-form-expired"));
+
+    page->harness.typeText(QStringLiteral("emailField"), email);
+    page->harness.typeText(QStringLiteral("passwordField"), password);
+    page->harness.pressKey(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return page->mainAppState() == MainAppState(MainAppWorkflow{}); }));
+}
+
 TEST_F(LoginViewTest, StoredSignInGoesOnWithoutTyping) {
     signedInAccount(true);
     api.logout();
@@ -398,32 +417,104 @@ TEST_F(LoginViewTest, ScreenshotsOfEveryScreen) {
     }
 }
 
+// The account side over a scripted server, for answers the local backend does not give.
+struct ScriptedAccount {
+    using Answer = test::ScriptedHttpServer::Answer;
+    static inline const QByteArray record =
+        R"({"id":"u1","collectionId":"c","collectionName":"users","email":"a@b.de",)"
+        R"("name":"n","address":"a","jobTitle":"Arzt*in","publicKey":"","verified":true})";
+
+    test::ScriptedHttpServer server;
+    Api api{server.baseUrl()};
+    QTemporaryDir dir;
+    LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()),
+                         std::make_shared<InMemorySecretStore>()};
+    std::shared_ptr<ClientRepository> repository = std::make_shared<ClientRepository>(api, storage);
+    RepositoryRegistry registry{repository, nullptr, nullptr, nullptr};
+
+    [[nodiscard]] static QByteArray signInAnswer() {
+        return R"({"token":")" + test::tokenExpiringIn(3600).toUtf8() + R"(","record":)" + record + "}";
+    }
+};
+
 // The waiting view while a stored sign-in is resumed, and the error view, from a server that
 // never answers or answers garbage.
 TEST(LoginViewScripted, WaitingViewAndGarbage) {
     for (const bool dark : {false, true}) {
-        test::ScriptedHttpServer server;
-        Api api(server.baseUrl());
-        QTemporaryDir dir;
-        LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()),
-                             std::make_shared<InMemorySecretStore>()};
-        auto repository = std::make_shared<ClientRepository>(api, storage);
-        RepositoryRegistry registry(repository, nullptr, nullptr, nullptr);
-        runTask(storage.set(QStringLiteral("api_token"),
-                            QStringLiteral(R"({"token":"a.b.c","storedAt":"1/1/2025"})")));
+        ScriptedAccount account;
+        runTask(account.storage.set(QStringLiteral("api_token"),
+                                    QStringLiteral(R"({"token":"a.b.c","storedAt":"1/1/2025"})")));
 
-        server.enqueue(test::ScriptedHttpServer::Answer::silent());
-        LoginPageHarness page(registry, repository, dark);
+        account.server.enqueue(ScriptedAccount::Answer::silent());
+        LoginPageHarness page(account.registry, account.repository, dark);
         ASSERT_NE(page.viewModel, nullptr);
         EXPECT_EQ(page.harness.text(QStringLiteral("progressText")),
                   QStringLiteral("Verifizierung läuft..."));
         page.harness.screenshot(QStringLiteral("login-waiting"));
 
-        server.enqueue(test::ScriptedHttpServer::Answer::reply(200, "<html>Wartung</html>"));
+        account.server.enqueue(ScriptedAccount::Answer::reply(200, "<html>Wartung</html>"));
         page.viewModel->load();
         ASSERT_TRUE(page.shows("LoginError"));
         page.harness.screenshot(QStringLiteral("login-connection-error"));
     }
+}
+
+TEST(LoginViewScripted, RefusedSignInsAskToTryLaterAndTheButtonWorksAgain) {
+    using Answer = ScriptedAccount::Answer;
+    ScriptedAccount account;
+    LoginPageHarness page(account.registry, account.repository, false);
+    const QString tryLater =
+        QStringLiteral("Anmeldung fehlgeschlagen. Bitte versuchen Sie es später noch einmal.");
+    for (const int status : {403, 429, 500}) {
+        // A fresh form for each answer.
+        page.viewModel->switchView();
+        page.viewModel->switchView();
+        ASSERT_TRUE(page.shows("LoginShowLogin"));
+        ASSERT_TRUE(page.message("loginErrorText").isEmpty());
+        page.harness.typeText(QStringLiteral("emailField"), QStringLiteral("a@b.de"));
+        page.harness.typeText(QStringLiteral("passwordField"), QStringLiteral("schlafgut123"));
+        account.server.enqueue(Answer::reply(status, R"({"data":{},"message":"No.","status":)" +
+                                                         QByteArray::number(status) + "}"));
+        page.harness.click(QStringLiteral("loginButton"));
+        EXPECT_TRUE(waitUntil([&] { return page.message("loginErrorText") == tryLater; })) << status;
+    }
+    page.harness.screenshot(QStringLiteral("login-form-try-later"));
+    EXPECT_EQ(page.harness.text(QStringLiteral("emailField")), QStringLiteral("a@b.de"));
+
+    account.server.enqueue(Answer::reply(200, ScriptedAccount::signInAnswer()));
+    account.server.enqueue(Answer::reply(200, ScriptedAccount::record));
+    page.harness.click(QStringLiteral("loginButton"));
+    EXPECT_TRUE(waitUntil([&] { return page.mainAppState() == MainAppState(MainAppWorkflow{}); }));
+}
+
+TEST(LoginViewScripted, ARefusedRegistrationKeepsTheFormAndSaysSo) {
+    using Answer = ScriptedAccount::Answer;
+    ScriptedAccount account;
+    LoginPageHarness page(account.registry, account.repository, false);
+    ASSERT_TRUE(page.shows("LoginShowLogin"));
+    page.harness.click(QStringLiteral("switchToRegisterButton"));
+    ASSERT_TRUE(page.shows("LoginShowRegister"));
+    page.fillRegisterForm(QStringLiteral("praxis@example.org"), QStringLiteral("schlafgut123"));
+    EXPECT_FALSE(page.harness.isShown(QStringLiteral("registerErrorRow")));
+
+    account.server.enqueue(Answer::reply(403, R"({"data":{},"message":"Forbidden.","status":403})"));
+    page.harness.click(QStringLiteral("registerButton"));
+    EXPECT_TRUE(waitUntil([&] {
+        return page.message("registerErrorText") ==
+               QStringLiteral("Registrierung fehlgeschlagen. Bitte versuchen Sie es später noch einmal.");
+    }));
+    EXPECT_EQ(page.viewModel->kind(), QStringLiteral("LoginShowRegister"));
+    EXPECT_EQ(page.harness.text(QStringLiteral("registerEmailField")), QStringLiteral("praxis@example.org"));
+    EXPECT_EQ(page.harness.text(QStringLiteral("addressField")), QStringLiteral("Am Bach 2, 50667 Köln"));
+    EXPECT_TRUE(page.messages().empty());
+    page.harness.screenshot(QStringLiteral("login-register-failed"));
+    EXPECT_EQ(account.server.requests().size(), 1); // no verification mail for an account that does not exist
+
+    // Without an answer the connection error view comes up instead.
+    account.server.enqueue(Answer::drop());
+    account.server.enqueue(Answer::drop());
+    page.harness.click(QStringLiteral("registerButton"));
+    EXPECT_TRUE(page.shows("LoginError"));
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 // The app-wide screen switch against the local backend, and its two views.
+#include "pages/login/state/login_cubit.h"
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/main_app_view_model.h"
+#include "pages/main_window/state/menu_cubit.h"
+#include "platform/scripted_file_dialogs.h"
+#include "platform/url_launcher.h"
+#include "repositories/key_management_repository.h"
 #include "support/account_fixture.h"
 #include "support/qml_harness.h"
 
@@ -81,6 +86,73 @@ TEST_F(MainAppTest, NothingIsPublishedAfterClose) {
     cubit->close();
     runTask(std::move(task));
     EXPECT_TRUE(published.empty());
+}
+
+TEST_F(MainAppTest, AnExpiredSignInIsForgottenAndTheLoginSaysSo) {
+    signedInAccount(true);
+    runTask(cubit->verifyLogin());
+    runTask(cubit->loginExpired());
+    EXPECT_EQ(cubit->state(), MainAppState(MainAppLogin{.loginExpired = true}));
+    EXPECT_EQ(runTask(storage.get(QStringLiteral("api_token"))), std::nullopt);
+    EXPECT_EQ(runTask(storage.get(QStringLiteral("client"))), std::nullopt);
+    EXPECT_TRUE(api.token().isEmpty());
+    // Signing out from the menu shows the login page without the notice.
+    runTask(cubit->load());
+    EXPECT_EQ(cubit->state(), MainAppState(MainAppLogin{}));
+}
+
+TEST_F(MainAppTest, AnUploadAfterTheSignInRanOutIsOfferedAgainAfterTheNextSignIn) {
+    // The account holds another key than the pair stored here (a small one: the menu only compares
+    // and uploads records).
+    const RsaPublicKey localPublic{{0x0C, 0xA1}, {17}};
+    const RsaPrivateKey localPrivate{{0x0C, 0xA1}, {0x0A, 0xC1}, {61}, {53}};
+    backend.createUser(email, password, true, QStringLiteral("YWx0ZXIgU2NobMO8c3NlbA=="));
+    ASSERT_TRUE(runTask(clientRepository->login(email, password)));
+    runTask(cubit->verifyLogin());
+    auto keys = std::make_shared<KeyManagementRepository>(storage, nullptr);
+    ASSERT_TRUE(runTask(keys->saveKeys(localPrivate, localPublic)));
+    const auto menuAt = [&](ClientRepository::Clock clock) {
+        return std::make_shared<MenuCubit>(
+            MenuCubit::Dependencies{appInfoRepository,
+                                    cubit,
+                                    std::make_shared<ClientRepository>(api, storage, std::move(clock)),
+                                    keys,
+                                    std::make_shared<ScriptedFileDialogs>(),
+                                    std::make_shared<RecordingUrlLauncher>(),
+                                    {}});
+    };
+    const auto offersTheUpload = [](const MenuState& state) {
+        const auto* message = std::get_if<MenuMessage>(&state);
+        return message != nullptr && message->messageType == MenuMessageType::importKeyMismatchOnline &&
+               message->pubKeyStatus == PubKeyStatus::outOfSync;
+    };
+
+    // Two hours into the session the token of the sign-in (one hour) has run out.
+    auto menu = menuAt([] { return QDateTime::currentDateTime().addSecs(2 * 3600); });
+    runTask(menu->load());
+    ASSERT_TRUE(offersTheUpload(menu->state()));
+    runTask(menu->uploadKeys());
+    EXPECT_EQ(cubit->state(), MainAppState(MainAppLogin{.loginExpired = true}));
+
+    // The login page says why; the physician signs in again.
+    auto login =
+        std::make_shared<LoginCubit>(clientRepository, cubit, std::make_shared<RecordingUrlLauncher>());
+    runTask(login->load());
+    EXPECT_EQ(login->state(), LoginState(LoginShowLogin{.error = LoginErrorType::loginExpired}));
+    login->setLoginAttributes(LoginAttribute::email, email);
+    login->setLoginAttributes(LoginAttribute::password, password);
+    runTask(login->login());
+    ASSERT_EQ(cubit->state(), MainAppState(MainAppWorkflow{}));
+
+    // The new menu offers the upload again, and now it goes through (after renewing the token,
+    // which has less than a day left).
+    auto next = menuAt([] { return QDateTime::currentDateTime(); });
+    runTask(next->load());
+    ASSERT_TRUE(offersTheUpload(next->state()));
+    runTask(next->uploadKeys());
+    EXPECT_EQ(loadedPart(next->state()).value().pubKeyStatus, PubKeyStatus::inSync);
+    EXPECT_EQ(runTask(api.getClient()).at("publicKey"),
+              KeyManagementRepository::encode(localPublic).toStdString());
 }
 
 class MainAppViewTest : public ::testing::TestWithParam<bool>, public AccountFixture {};

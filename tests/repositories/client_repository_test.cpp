@@ -6,14 +6,17 @@
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
 #include "support/account_fixture.h"
+#include "support/auth_token.h"
 #include "support/local_backend.h"
 #include "support/run_task.h"
+#include "support/scripted_http_server.h"
 #include "support/wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <exception>
 #include <gtest/gtest.h>
 #include <memory>
@@ -143,8 +146,10 @@ TEST_F(ClientRepositoryTest, RestoreReadsTheTokenRecord) {
         if (row.resumed) {
             EXPECT_EQ(api.signedInId(), id) << row.name;
             EXPECT_TRUE(test::waitUntil([&] { return stored("client").has_value(); })) << row.name;
-            // The stored record keeps the token of the sign-in with password.
-            EXPECT_EQ(tokenRecord()["token"], token) << row.name;
+            // The renewed token is stored with today's date, so the next start begins from it.
+            EXPECT_EQ(tokenRecord(),
+                      (ordered_json{{"token", api.token().toStdString()}, {"storedAt", "3/8/2025"}}))
+                << row.name;
         }
     }
 }
@@ -255,6 +260,152 @@ TEST_F(ClientRepositoryTest, DamagedCacheIsAFormatError) {
     EXPECT_THROW(runTask(repository.get()), FormatException);
     runTask(storage.set(QStringLiteral("client"), QStringLiteral(R"({"id":"u1"})")));
     EXPECT_THROW(runTask(repository.get()), TypeError);
+}
+
+// A server that refuses or fails where the local backend cannot be made to.
+class ClientRepositoryScripted : public ::testing::Test {
+protected:
+    using Answer = test::ScriptedHttpServer::Answer;
+
+    QTemporaryDir dir;
+    test::ScriptedHttpServer server;
+    Api api{server.baseUrl()};
+    LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()),
+                         std::make_shared<InMemorySecretStore>()};
+    ClientRepository repository{api, storage};
+
+    static QByteArray record(const char* publicKey = "") {
+        return QByteArray::fromStdString(ordered_json{
+            {"id", "u1"},
+            {"collectionId", "_pb_users_auth_"},
+            {"collectionName", "users"},
+            {"name", "Praxis Traum"},
+            {"address", "Am Bach 2"},
+            {"email", "praxis@example.org"},
+            {"jobTitle", "Arzt*in"},
+            {"publicKey", publicKey},
+            {"verified", true}}.dump());
+    }
+    static QByteArray signInAnswer(const QString& token) {
+        return R"({"token":")" + token.toUtf8() + R"(","record":)" + record() + "}";
+    }
+    QString storedToken() {
+        const auto text = runTask(storage.get(QStringLiteral("api_token")));
+        return text ? QString::fromStdString(ordered_json::parse(text->toStdString()).value("token", ""))
+                    : QString();
+    }
+    // The paths of the requests after the first `skip`, with the token each carried.
+    QStringList requestsAfter(qsizetype skip) {
+        QStringList seen;
+        for (qsizetype i = skip; i < server.requests().size(); ++i) {
+            const auto& request = server.requests()[i];
+            seen << QString::fromLatin1(request.method + ' ' +
+                                        request.target.mid(request.target.lastIndexOf('/')) + ' ' +
+                                        request.headers.value("authorization"));
+        }
+        // Qt sends once more on a connection closed before the answer.
+        seen.removeDuplicates();
+        return seen;
+    }
+};
+
+TEST_F(ClientRepositoryScripted, ARefusedRegistrationFailsAndAsksForNoMail) {
+    struct Row {
+        const char* name;
+        std::vector<Answer> answers;
+        const char* failure; // empty: registered
+    };
+    const Row rows[] = {
+        {"created", {Answer::reply(200, record()), Answer::reply(204, "")}, ""},
+        {"address in use", {Answer::reply(400, R"({"data":{"email":{}},"status":400})")}, "taken"},
+        {"bad gateway", {Answer::reply(502, "Bad Gateway")}, "taken"},
+        {"forbidden",
+         {Answer::reply(403, R"({"data":{},"message":"Forbidden.","status":403})")},
+         "backend 403"},
+        {"too many requests", {Answer::reply(429, R"({"data":{},"status":429})")}, "backend 429"},
+        {"server error", {Answer::reply(500, "")}, "backend 500"},
+        {"no answer", {Answer::drop(), Answer::drop()}, "refused"},
+    };
+    for (const Row& row : rows) {
+        for (const Answer& answer : row.answers) {
+            server.enqueue(answer);
+        }
+        const qsizetype before = server.requests().size();
+        std::string failure;
+        try {
+            runTask(repository.registerClient(QStringLiteral("praxis@example.org"),
+                                              QStringLiteral("schlafgut123"), QStringLiteral("schlafgut123"),
+                                              QStringLiteral("Arzt*in"), QStringLiteral("Praxis Traum"),
+                                              QStringLiteral("Am Bach 2")));
+        } catch (const ClientUsernameAlreadyTakenException&) {
+            failure = "taken";
+        } catch (const ApiConnectionRefusedException&) {
+            failure = "refused";
+        } catch (const BackendException& e) {
+            failure = "backend " + std::to_string(e.statusCode());
+        }
+        EXPECT_EQ(failure, row.failure) << row.name;
+        const bool mailAsked =
+            std::any_of(server.requests().begin() + before, server.requests().end(),
+                        [](const auto& r) { return r.target.endsWith("/request-verification"); });
+        EXPECT_EQ(mailAsked, failure.empty()) << row.name;
+    }
+}
+
+TEST_F(ClientRepositoryScripted, UploadRenewsATokenThatRunsOutWithinADay) {
+    const QString days = test::tokenExpiringIn(2 * 86400);
+    const QString hour = test::tokenExpiringIn(3600);
+    const QString gone = test::tokenExpiringIn(-60);
+    const QString renewed = test::tokenExpiringIn(7 * 86400);
+    struct Row {
+        const char* name;
+        QString token; // of the sign-in
+        std::vector<Answer> answers;
+        QStringList requests;
+        const char* failure;
+        QString stored;
+    };
+    const Row rows[] = {
+        {"two days left", days, {Answer::reply(200, record("a2V5"))}, {"PATCH /u1 " + days}, "", days},
+        {"an hour left",
+         hour,
+         {Answer::reply(200, signInAnswer(renewed)), Answer::reply(200, record("a2V5"))},
+         {"POST /auth-refresh " + hour, "PATCH /u1 " + renewed},
+         "",
+         renewed},
+        {"run out", gone, {}, {}, "expired", gone},
+        {"an hour left, the refresh refused",
+         hour,
+         {Answer::reply(401, R"({"data":{},"status":401})")},
+         {"POST /auth-refresh " + hour},
+         "expired",
+         hour},
+        {"an hour left, no answer to the refresh",
+         hour,
+         {Answer::drop(), Answer::drop()},
+         {"POST /auth-refresh " + hour},
+         "no connection",
+         hour},
+    };
+    for (const Row& row : rows) {
+        server.enqueue(Answer::reply(200, signInAnswer(row.token)));
+        ASSERT_TRUE(runTask(repository.login(QStringLiteral("praxis@example.org"), QStringLiteral("pw"))));
+        for (const Answer& answer : row.answers) {
+            server.enqueue(answer);
+        }
+        const qsizetype before = server.requests().size();
+        std::string failure;
+        try {
+            runTask(repository.update(QStringLiteral("a2V5")));
+        } catch (const ApiTokenExpiredException&) {
+            failure = "expired";
+        } catch (const ClientUpdateException&) {
+            failure = "no connection";
+        }
+        EXPECT_EQ(failure, row.failure) << row.name;
+        EXPECT_EQ(requestsAfter(before), row.requests) << row.name;
+        EXPECT_EQ(storedToken(), row.stored) << row.name;
+    }
 }
 
 } // namespace

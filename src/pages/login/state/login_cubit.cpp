@@ -43,7 +43,7 @@ QCoro::Task<void> LoginCubit::load() {
         // condition suspended is left by co_return.
         const bool restored = co_await m_clientRepository->restore();
         if (!restored) {
-            publish(LoginShowLogin{});
+            publish(LoginShowLogin{.error = _openingNotice()});
             co_return;
         }
         co_await m_mainApp->verifyLogin();
@@ -72,17 +72,34 @@ QCoro::Task<void> LoginCubit::login() {
         co_return;
     }
     const LoginShowLogin form = *present;
+    LoginErrorType error = LoginErrorType::none;
     try {
         const bool signedIn = co_await m_clientRepository->login(form.email, form.password);
         if (signedIn) {
-            fireAndForget(m_mainApp->verifyLogin());
+            // Awaited, so that a check of the account that fails is not lost.
+            co_await m_mainApp->verifyLogin();
+            // Without an account record the app stays on the login page.
+            if (std::holds_alternative<MainAppLogin>(m_mainApp->state())) {
+                error = LoginErrorType::loginUnavailable;
+            }
         }
     } catch (const ClientLoginFailedException&) {
+        error = LoginErrorType::loginFailed;
+    } catch (const ApiConnectionRefusedException&) {
+        error = LoginErrorType::connectionRefused;
+    } catch (const Exception&) {
+        // The server refused or failed (403, 429, 500, an answer of the wrong shape): nothing to report.
+        error = LoginErrorType::loginUnavailable;
+    } catch (...) {
+        reportUnhandledFailure(std::current_exception());
+        error = LoginErrorType::loginUnavailable;
+    }
+    if (error == LoginErrorType::connectionRefused) {
+        publish(LoginError{LoginErrorType::connectionRefused});
+    } else if (error != LoginErrorType::none) {
         // What was typed meanwhile stays; the result lands on the form of the attempt otherwise.
         const auto* now = std::get_if<LoginShowLogin>(&state());
-        publish((now != nullptr ? *now : form).copyWith({.error = LoginErrorType::loginFailed}));
-    } catch (const ApiConnectionRefusedException&) {
-        publish(LoginError{LoginErrorType::connectionRefused});
+        publish((now != nullptr ? *now : form).copyWith({.error = error}));
     }
 }
 
@@ -103,19 +120,30 @@ QCoro::Task<void> LoginCubit::registerClient() {
         co_return;
     }
     m_registering = sent;
+    std::optional<int> refusal;
+    bool noAnswer = false;
     try {
         co_await m_clientRepository->registerClient(form.email, form.password, form.passwordRepeat,
                                                     form.jobTitle, form.displayName, form.address);
-        m_registering.reset();
-        publish(LoginRegisterSuccessful{});
     } catch (const ClientUsernameAlreadyTakenException&) {
-        m_registering.reset();
-        const auto* now = std::get_if<LoginShowRegister>(&state());
-        publish(
-            (now != nullptr ? *now : form).copyWith({.requiredFieldError = register_error::refusedByServer}));
+        refusal = register_error::refusedByServer;
+    } catch (const ApiConnectionRefusedException&) {
+        noAnswer = true;
+    } catch (const Exception&) {
+        refusal = register_error::registrationFailed;
     } catch (...) {
-        m_registering.reset();
-        throw;
+        reportUnhandledFailure(std::current_exception());
+        refusal = register_error::registrationFailed;
+    }
+    m_registering.reset();
+    if (noAnswer) {
+        publish(LoginError{LoginErrorType::connectionRefused});
+    } else if (refusal) {
+        // What was entered stays, also what was changed while the answer was on its way.
+        const auto* now = std::get_if<LoginShowRegister>(&state());
+        publish((now != nullptr ? *now : form).copyWith({.requiredFieldError = refusal}));
+    } else {
+        publish(LoginRegisterSuccessful{});
     }
 }
 
@@ -235,6 +263,11 @@ int LoginCubit::_checkRequiredRegisterFields(const LoginShowRegister& form) {
         bits += dataProcessingNotAccepted;
     }
     return bits;
+}
+
+LoginErrorType LoginCubit::_openingNotice() const {
+    const auto* login = std::get_if<MainAppLogin>(&m_mainApp->state());
+    return login != nullptr && login->loginExpired ? LoginErrorType::loginExpired : LoginErrorType::none;
 }
 
 QUrl LoginCubit::termsUrl() {

@@ -42,6 +42,8 @@ public:
 
 private:
     QCoro::Task<void> visit(QUrl url);
+    // What the empty login form says when it opens: that the sign-in ran out, or nothing.
+    [[nodiscard]] LoginErrorType _openingNotice() const;
 
     std::shared_ptr<ClientRepository> m_clientRepository;
     std::shared_ptr<MainAppCubit> m_mainApp;

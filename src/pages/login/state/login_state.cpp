@@ -17,7 +17,9 @@ QString enumText(const char* enumeration, const std::array<const char*, N>& name
 } // namespace
 
 QString toString(LoginErrorType value) {
-    return enumText("LoginErrorType", std::array{"none", "connectionRefused", "loginFailed"}, value);
+    return enumText(
+        "LoginErrorType",
+        std::array{"none", "connectionRefused", "loginFailed", "loginUnavailable", "loginExpired"}, value);
 }
 
 QString toString(LoginAttribute value) {

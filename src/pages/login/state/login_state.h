@@ -8,7 +8,9 @@
 
 namespace dormelo {
 
-enum class LoginErrorType { none, connectionRefused, loginFailed };
+// loginUnavailable: the server refused or failed otherwise than for wrong credentials;
+// loginExpired: the sign-in ran out while the tool was in use.
+enum class LoginErrorType { none, connectionRefused, loginFailed, loginUnavailable, loginExpired };
 enum class LoginAttribute { email, password };
 enum class RegisterAttribute {
     email,
@@ -39,6 +41,8 @@ inline constexpr int jobTitleEmpty = 256;
 inline constexpr int addressEmpty = 512;
 inline constexpr int tosNotAccepted = 1024;
 inline constexpr int dataProcessingNotAccepted = 2048;
+// The server failed or refused for another reason than the address (replaces all other bits).
+inline constexpr int registrationFailed = 4096;
 } // namespace register_error
 
 struct LoginLoading {

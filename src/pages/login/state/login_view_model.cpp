@@ -116,8 +116,26 @@ bool LoginViewModel::showLoginError() const {
 
 QString LoginViewModel::loginErrorText() const {
     const auto* form = as<LoginShowLogin>();
-    return form != nullptr && form->error == LoginErrorType::loginFailed
-               ? QStringLiteral("Login fehlgeschlagen. Nutzername oder Password falsch.")
+    if (form == nullptr) {
+        return {};
+    }
+    switch (form->error) {
+    case LoginErrorType::loginFailed:
+        return QStringLiteral("Login fehlgeschlagen. Nutzername oder Password falsch.");
+    case LoginErrorType::loginUnavailable:
+        return QStringLiteral("Anmeldung fehlgeschlagen. Bitte versuchen Sie es später noch einmal.");
+    case LoginErrorType::loginExpired:
+        return QStringLiteral("Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an.");
+    case LoginErrorType::none:
+    case LoginErrorType::connectionRefused:
+        break;
+    }
+    return {};
+}
+
+QString LoginViewModel::registerErrorText() const {
+    return (requiredFieldError() & register_error::registrationFailed) != 0
+               ? QStringLiteral("Registrierung fehlgeschlagen. Bitte versuchen Sie es später noch einmal.")
                : QString();
 }
 

@@ -39,6 +39,8 @@ class LoginViewModel : public ViewModel {
     Q_PROPERTY(QString addressMessage READ addressMessage NOTIFY stateChanged)
     Q_PROPERTY(QString tosMessage READ tosMessage NOTIFY stateChanged)
     Q_PROPERTY(QString dataProcessingMessage READ dataProcessingMessage NOTIFY stateChanged)
+    // Under the register button when the registration failed for another reason than the address.
+    Q_PROPERTY(QString registerErrorText READ registerErrorText NOTIFY stateChanged)
     Q_PROPERTY(QStringList jobTitles READ jobTitles CONSTANT)
 
 public:
@@ -79,6 +81,7 @@ public:
     [[nodiscard]] QString dataProcessingMessage() const {
         return _errorMessage(RegisterField::dataProcessing, requiredFieldError());
     }
+    [[nodiscard]] QString registerErrorText() const;
     [[nodiscard]] static QStringList jobTitles();
 
     // The message under one field of the registration form for a validation bit set; empty text

@@ -91,28 +91,12 @@ Item {
             labelColor: theme.colors.primary
             onClicked: form.viewModel.switchView()
         }
-        RowLayout {
+        FormErrorRow {
             objectName: "loginErrorRow"
             Layout.fillWidth: true
             visible: form.viewModel.showLoginError
-            spacing: 0
-            Item {
-                Layout.preferredWidth: form.width / 11
-                Layout.preferredHeight: 24
-                WarningIcon {
-                    objectName: "loginErrorIcon"
-                    anchors.centerIn: parent
-                    size: 24
-                }
-            }
-            Label {
-                objectName: "loginErrorText"
-                Layout.preferredWidth: form.width * 10 / 11
-                text: form.viewModel.loginErrorText
-                color: theme.colors.onSurface
-                font.pixelSize: 14
-                wrapMode: Text.Wrap
-            }
+            text: form.viewModel.loginErrorText
+            textName: "loginErrorText"
         }
     }
 }

@@ -181,6 +181,13 @@ Item {
             text: "Registrieren"
             onClicked: form.viewModel.registerClient()
         }
+        FormErrorRow {
+            objectName: "registerErrorRow"
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            text: form.viewModel.registerErrorText
+            textName: "registerErrorText"
+        }
         Item { Layout.preferredHeight: 15 }
         TextButton {
             objectName: "switchToLoginButton"

@@ -28,4 +28,11 @@ QCoro::Task<void> MainAppCubit::requestEmailVerification() {
     co_await m_clientRepository->requestVerificationEmail();
 }
 
+QCoro::Task<void> MainAppCubit::loginExpired() {
+    auto self = keepAlive();
+    // The stored token is of no use any more; the next start must not try it again.
+    co_await m_clientRepository->logout();
+    publish(MainAppLogin{.loginExpired = true});
+}
+
 } // namespace dormelo

@@ -15,6 +15,8 @@ struct MainAppInitial {
     bool operator==(const MainAppInitial&) const = default;
 };
 struct MainAppLogin {
+    // The sign-in ran out while the tool was in use; the login page says so.
+    bool loginExpired = false;
     bool operator==(const MainAppLogin&) const = default;
 };
 struct MainAppWaitForValidation {
@@ -35,6 +37,8 @@ public:
     // Fetches the account anew and publishes the screen it calls for. Failures go to the caller.
     QCoro::Task<void> verifyLogin();
     QCoro::Task<void> requestEmailVerification();
+    // Forgets the sign-in that ran out and shows the login page with the notice.
+    QCoro::Task<void> loginExpired();
 
 private:
     std::shared_ptr<ClientRepository> m_clientRepository;

@@ -304,7 +304,19 @@ QCoro::Task<bool> MenuCubit::_upload() {
     if (!publicKey) {
         co_return false;
     }
-    co_await m_deps.clients->update(KeyManagementRepository::encode(*publicKey));
+    bool loginExpired = false;
+    try {
+        co_await m_deps.clients->update(KeyManagementRepository::encode(*publicKey));
+    } catch (const ApiTokenExpiredException&) {
+        loginExpired = true;
+    }
+    if (loginExpired) {
+        // Back to the sign-in; afterwards the menu finds the keys differ and offers the upload again.
+        if (m_deps.mainApp) {
+            co_await m_deps.mainApp->loginExpired();
+        }
+        throw ApiTokenExpiredException();
+    }
     if (const std::optional<MenuClientLoaded> loaded = loadedPart(state())) {
         publish(loaded->copyWith(PubKeyStatus::inSync));
     }
