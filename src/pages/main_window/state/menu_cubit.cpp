@@ -112,7 +112,7 @@ QCoro::Task<MenuCubit::KeyComparison> MenuCubit::_compareKeys() {
 
 QCoro::Task<PubKeyStatus> MenuCubit::_storedStatus() {
     const KeyComparison keys = co_await _compareKeys();
-    if (keys.accountKey.isEmpty() || !keys.localKey) {
+    if (!keys.localKey) {
         co_return PubKeyStatus::doesNotExist;
     }
     co_return keys.matches() ? PubKeyStatus::inSync : PubKeyStatus::outOfSync;
@@ -155,9 +155,11 @@ QCoro::Task<void> MenuCubit::load() {
     publish(loaded);
 
     const KeyComparison keys = co_await _compareKeys();
-    if (keys.accountKey.isEmpty() || !keys.localKey) {
+    if (!keys.localKey) {
         _publishMessage(loaded, MenuMessageType::recommendGenerate, PubKeyStatus::doesNotExist);
     } else if (!keys.matches()) {
+        // Also when the account has no key yet: a pair whose upload failed (no connection, an
+        // expired sign-in) is offered for upload, not replaced by a new one.
         _publishMessage(loaded, MenuMessageType::importKeyMismatchOnline, PubKeyStatus::outOfSync);
     }
 }
