@@ -2,10 +2,10 @@
 // and the one window.
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "core/build_settings_qt.h"
 #include "core/fire_and_forget.h"
 #include "data_providers/local_storage.h"
 #include "data_providers/package_info_provider.h"
-#include "dormelo/build_settings.h"
 #include "platform/crash_reporter.h"
 #include "platform/updater.h"
 
@@ -38,8 +38,7 @@ void loadGermanTranslations(QApplication& app) {
 int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Halvren GmbH"));
     QApplication::setApplicationName(QStringLiteral("Dormelo Decoder Tool"));
-    QApplication::setApplicationVersion(
-        QString::fromUtf8(dormelo::build::versionText.data(), qsizetype(dormelo::build::versionText.size())));
+    QApplication::setApplicationVersion(dormelo::build::text(dormelo::build::versionText));
     // The compact density of desktop Material.
     qputenv("QT_QUICK_CONTROLS_MATERIAL_VARIANT", "Dense");
     QApplication app(argc, argv);
@@ -63,8 +62,7 @@ int main(int argc, char** argv) {
 
         auto& updater = dormelo::Updater::instance();
         dormelo::fireAndForget([](dormelo::Updater& u) -> QCoro::Task<void> {
-            co_await u.setFeedUrl(QUrl(QString::fromUtf8(dormelo::build::updateFeedUrl.data(),
-                                                         qsizetype(dormelo::build::updateFeedUrl.size()))));
+            co_await u.setFeedUrl(dormelo::build::url(dormelo::build::updateFeedUrl));
             co_await u.checkForUpdatesInBackground();
         }(updater));
 

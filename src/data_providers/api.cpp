@@ -1,5 +1,6 @@
 #include "data_providers/api.h"
 
+#include "core/build_settings_qt.h"
 #include "data_providers/api_answer.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -9,7 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
-#include <dormelo/build_settings.h>
 #include <memory>
 #include <utility>
 
@@ -61,7 +61,7 @@ bool gotNoAnswer(const QNetworkReply& reply, const QVariant& status) {
 } // namespace
 
 Api& Api::instance() {
-    static Api api(QString::fromUtf8(build::backendBaseUrl.data(), qsizetype(build::backendBaseUrl.size())));
+    static Api api(build::text(build::backendBaseUrl));
     return api;
 }
 
@@ -200,15 +200,21 @@ QCoro::Task<std::optional<ordered_json>> Api::send(QByteArray verb, QString path
     co_return readAnswer(status.toInt(), reply->readAll(), url);
 }
 
-QCoro::Task<SignIn> Api::sendRefresh() {
+QCoro::Task<std::optional<ordered_json>> Api::sendMapped(QByteArray verb, QString path,
+                                                         std::optional<ordered_json> body) {
     std::optional<ordered_json> answer;
     try {
-        answer = co_await send("POST", collectionPath(usersCollection, QStringLiteral("/auth-refresh")),
-                               std::nullopt);
+        answer = co_await send(std::move(verb), std::move(path), std::move(body));
     } catch (const BackendException& failure) {
         _handleError(failure);
         throw;
     }
+    co_return answer;
+}
+
+QCoro::Task<SignIn> Api::sendRefresh() {
+    std::optional<ordered_json> answer = co_await sendMapped(
+        "POST", collectionPath(usersCollection, QStringLiteral("/auth-refresh")), std::nullopt);
     try {
         co_return readSignIn(answer);
     } catch (const TypeError&) {
@@ -220,14 +226,8 @@ QCoro::Task<QString> Api::login(QString email, QString password) {
     ordered_json body = ordered_json::object();
     body["identity"] = email.toStdString();
     body["password"] = password.toStdString();
-    std::optional<ordered_json> answer;
-    try {
-        answer = co_await send("POST", collectionPath(usersCollection, QStringLiteral("/auth-with-password")),
-                               std::move(body));
-    } catch (const BackendException& failure) {
-        _handleError(failure);
-        throw;
-    }
+    std::optional<ordered_json> answer = co_await sendMapped(
+        "POST", collectionPath(usersCollection, QStringLiteral("/auth-with-password")), std::move(body));
     try {
         takeSignIn(answer);
     } catch (const TypeError&) {
@@ -274,24 +274,16 @@ QCoro::Task<QString> Api::refreshToken() {
 
 QCoro::Task<ordered_json> Api::getClient() {
     const QString id = requireSignedInId();
-    std::optional<ordered_json> answer;
-    try {
-        answer = co_await send("GET", recordPath(usersCollection, id), std::nullopt);
-    } catch (const BackendException& failure) {
-        _handleError(failure);
-        throw;
-    }
+    std::optional<ordered_json> answer =
+        co_await sendMapped("GET", recordPath(usersCollection, id), std::nullopt);
     co_return accountData(objectOf(answer), id);
 }
 
 QCoro::Task<void> Api::registerUser(ordered_json fields) {
-    try {
-        co_await send("POST", collectionPath(usersCollection, QStringLiteral("/records")), std::move(fields));
-    } catch (const BackendException& failure) {
-        // Any refusal means that no account was made.
-        _handleError(failure);
-        throw;
-    }
+    // Any refusal means that no account was made.
+    const std::optional<ordered_json> answer = co_await sendMapped(
+        "POST", collectionPath(usersCollection, QStringLiteral("/records")), std::move(fields));
+    static_cast<void>(answer);
 }
 
 QCoro::Task<void> Api::requestVerificationEmail(QString email) {
@@ -322,13 +314,8 @@ QCoro::Task<ordered_json> Api::updateUser(ordered_json fields) {
         throw ApiTokenExpiredException();
     }
     const QString id = requireSignedInId();
-    std::optional<ordered_json> answer;
-    try {
-        answer = co_await send("PATCH", recordPath(usersCollection, id), std::move(fields));
-    } catch (const BackendException& failure) {
-        _handleError(failure);
-        throw;
-    }
+    std::optional<ordered_json> answer =
+        co_await sendMapped("PATCH", recordPath(usersCollection, id), std::move(fields));
     const ordered_json record = objectOf(answer);
     const auto sameMember = [&](const char* key) {
         return record.value(key, ordered_json()) == m_record->value(key, ordered_json());

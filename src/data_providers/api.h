@@ -65,6 +65,9 @@ public:
 private:
     QCoro::Task<std::optional<nlohmann::ordered_json>> send(QByteArray verb, QString path,
                                                             std::optional<nlohmann::ordered_json> body);
+    // send, with a refusal raised as the Api* exception of its status where it has one.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> sendMapped(QByteArray verb, QString path,
+                                                                  std::optional<nlohmann::ordered_json> body);
     // The refresh request with the present token; refusals mapped, an answer of the wrong shape is
     // ApiConnectionServerNotReachableException.
     QCoro::Task<api_answer::SignIn> sendRefresh();

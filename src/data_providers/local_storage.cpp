@@ -1,6 +1,6 @@
 #include "data_providers/local_storage.h"
 
-#include <dormelo/build_settings.h>
+#include "core/build_settings_qt.h"
 
 namespace dormelo {
 namespace {
@@ -17,8 +17,7 @@ const QStringList LocalStorage::protectedKeys = {QStringLiteral("api_token"), QS
 LocalStorage& LocalStorage::instance() {
     auto& storage = sharedInstance();
     if (!storage) {
-        const auto service =
-            QString::fromUtf8(build::productName.data(), qsizetype(build::productName.size()));
+        const QString service = build::text(build::productName);
         storage = std::make_unique<LocalStorage>(PreferencesStore::createDefault(),
                                                  std::make_shared<KeychainSecretStore>(service));
     }

@@ -1,14 +1,14 @@
 #include "data_providers/package_info_provider.h"
 
-#include <dormelo/build_settings.h>
+#include "core/build_settings_qt.h"
+
 #include <utility>
 
 namespace dormelo {
 
 PackageInfoProvider& PackageInfoProvider::instance() {
     // The executable's version resource is made from the same build setting.
-    static PackageInfoProvider provider(
-        QString::fromUtf8(build::versionText.data(), qsizetype(build::versionText.size())));
+    static PackageInfoProvider provider(build::text(build::versionText));
     return provider;
 }
 

@@ -3,8 +3,8 @@
 #include "core/errors.h"
 #include "core/fire_and_forget.h"
 #include "data_providers/api_exceptions.h"
+#include "pages/legal_pages.h"
 
-#include <dormelo/build_settings.h>
 #include <exception>
 
 namespace dormelo {
@@ -14,10 +14,6 @@ namespace {
 // Characters, not UTF-16 units, so that a letter outside the BMP counts once.
 qsizetype characterCount(const QString& text) {
     return text.toUcs4().size();
-}
-
-QUrl urlOf(std::string_view setting) {
-    return QUrl(QString::fromUtf8(setting.data(), static_cast<qsizetype>(setting.size())));
 }
 
 // The form without the validation result, to recognise the same form sent twice.
@@ -271,11 +267,11 @@ LoginErrorType LoginCubit::_openingNotice() const {
 }
 
 QUrl LoginCubit::termsUrl() {
-    return urlOf(build::termsUrl);
+    return LegalPages::termsUrl();
 }
 
 QUrl LoginCubit::dataProcessingAgreementUrl() {
-    return urlOf(build::dataProcessingAgreementUrl);
+    return LegalPages::dataProcessingAgreementUrl();
 }
 
 QCoro::Task<void> LoginCubit::visitTos() {
@@ -288,11 +284,7 @@ QCoro::Task<void> LoginCubit::visitDataprocessing() {
 
 QCoro::Task<void> LoginCubit::visit(QUrl url) {
     auto self = keepAlive();
-    const std::shared_ptr<UrlLauncher> launcher = m_urlLauncher;
-    const bool canLaunch = co_await launcher->canLaunch(url);
-    if (canLaunch) {
-        launcher->launch(url);
-    }
+    co_await LegalPages::visit(m_urlLauncher, std::move(url));
 }
 
 } // namespace dormelo

@@ -1,7 +1,7 @@
 #include "pages/main_window/state/menu_cubit.h"
 
 #include "core/errors.h"
-#include "dormelo/build_settings.h"
+#include "pages/legal_pages.h"
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/menu_messages.h"
 #include "platform/atomic_file.h"
@@ -12,10 +12,6 @@
 
 namespace dormelo {
 namespace {
-
-QUrl urlOf(std::string_view setting) {
-    return QUrl(QString::fromUtf8(setting.data(), qsizetype(setting.size())));
-}
 
 // Built outside the coroutines: GCC 12 miscompiles brace lists inside them.
 QList<FileFilter> onlyExtension(const char* extension) {
@@ -88,10 +84,10 @@ QString MenuCubit::backupFileName(const QDate& date) {
 }
 
 QUrl MenuCubit::termsUrl() {
-    return urlOf(build::termsUrl);
+    return LegalPages::termsUrl();
 }
 QUrl MenuCubit::dataProcessingAgreementUrl() {
-    return urlOf(build::dataProcessingAgreementUrl);
+    return LegalPages::dataProcessingAgreementUrl();
 }
 
 bool MenuCubit::KeyComparison::matches() const {
@@ -410,10 +406,7 @@ QCoro::Task<void> MenuCubit::logout() {
 
 QCoro::Task<void> MenuCubit::_visit(QUrl url) {
     auto self = keepAlive();
-    const bool canLaunch = co_await m_deps.urls->canLaunch(url);
-    if (canLaunch) {
-        m_deps.urls->launch(url);
-    }
+    co_await LegalPages::visit(m_deps.urls, std::move(url));
 }
 
 QCoro::Task<void> MenuCubit::visitTos() {
