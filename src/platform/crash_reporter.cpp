@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/fire_and_forget.h"
+#include "platform/atomic_file.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -365,8 +365,7 @@ bool CrashReporter::keep(std::exception_ptr failure, const QString& ending) cons
     QDir().mkpath(m_pendingFolder);
     const QString path = m_pendingFolder + QLatin1Char('/') + event.eventId + QStringLiteral(".envelope");
     const auto write = [&path](const QByteArray& bytes) {
-        QSaveFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        return writeFileAtomically(path, bytes) == FileWriteFailure::none;
     };
     // First without the screenshot, so a capture that fails cannot cost the report itself.
     if (!write(envelope(event, {}, {}))) {
