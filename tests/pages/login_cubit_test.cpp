@@ -9,6 +9,7 @@
 #include "platform/url_launcher.h"
 #include "repositories/client_repository.h"
 #include "support/local_backend.h"
+#include "support/recording_url_launcher.h"
 #include "support/run_task.h"
 #include "support/scripted_http_server.h"
 #include "support/wait.h"

@@ -6,6 +6,7 @@
 #include "platform/url_launcher.h"
 #include "support/account_fixture.h"
 #include "support/qml_harness.h"
+#include "support/recording_url_launcher.h"
 #include "support/scripted_http_server.h"
 
 #include <QAccessible>
