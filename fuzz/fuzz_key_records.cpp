@@ -2,9 +2,9 @@
 // either is accepted or refused with one of the failures the repository names, nothing else. An
 // accepted record encodes back to a record that reads the same.
 #include "fuzz_qt.h"
-#include "platform/in_memory_secret_store.h"
 #include "repositories/key_management_errors.h"
 #include "repositories/key_management_repository.h"
+#include "support/in_memory_secret_store.h"
 
 #include <cstdlib>
 

@@ -2,176 +2,37 @@
 
 #include "core/errors.h"
 #include "core/fire_and_forget.h"
+#include "platform/atomic_file.h"
+#include "platform/window_snapshot.h"
 
-#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPainter>
-#include <QQuickItem>
 #include <QQuickWindow>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QThread>
-#include <QUuid>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <dormelo/build_settings.h>
-#include <memory>
-#include <nlohmann/json.hpp>
-#include <typeinfo>
-
-#if defined(__GNUG__)
-#include <cxxabi.h>
-#endif
 
 namespace dormelo {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 constexpr int sendTimeoutMs = 30000;
-const QString sdkName = QStringLiteral("dormelo.crash-reporter");
-const QColor redactedFill(0x9e, 0x9e, 0x9e);
 
 void diagnostic(const QString& line) {
     std::fprintf(stderr, "[crash reporter] %s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
-QString demangle(const char* name) {
-#if defined(__GNUG__)
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                         &std::free);
-    if (status == 0 && readable) {
-        return QString::fromUtf8(readable.get());
-    }
-#endif
-    return QString::fromUtf8(name);
-}
-
-QString rfc3339(const QDateTime& time) {
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-}
-
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
-QString sdkVersion() {
-    const std::string_view text = build::versionText;
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString osName() {
-    const QString type = QSysInfo::productType();
-    if (type == QLatin1String("windows")) {
-        return QStringLiteral("Windows");
-    }
-    if (type == QLatin1String("macos")) {
-        return QStringLiteral("macOS");
-    }
-    return QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux")
-                                                            : QSysInfo::prettyProductName();
-}
-
-Json eventJson(const CrashEvent& event) {
-    Json exception = {{"type", utf8(event.exceptionType)},
-                      {"value", utf8(event.exceptionMessage)},
-                      {"mechanism", {{"type", "generic"}, {"handled", false}}}};
-    return Json{
-        {"event_id", utf8(event.eventId)},
-        {"timestamp", utf8(rfc3339(event.timestamp))},
-        {"platform", "native"},
-        {"level", utf8(event.level)},
-        {"release", utf8(event.release)},
-        {"environment", "production"},
-        {"exception", {{"values", Json::array({exception})}}},
-        {"contexts",
-         {{"os",
-           {{"name", utf8(osName())},
-            {"version", utf8(QSysInfo::productVersion())},
-            {"kernel_version", utf8(QSysInfo::kernelVersion())}}},
-          {"device", {{"arch", utf8(QSysInfo::currentCpuArchitecture())}}},
-          {"app", {{"app_name", std::string(build::productName)}, {"app_version", utf8(event.release)}}}}},
-        {"sdk", {{"name", utf8(sdkName)}, {"version", utf8(sdkVersion())}}},
-    };
-}
-
-void appendItem(QByteArray& envelope, Json header, const QByteArray& payload) {
-    header["length"] = payload.size();
-    envelope += QByteArray::fromStdString(header.dump()) + '\n' + payload + '\n';
-}
-
-// Entry fields carry what the physician types, above all the birth date that opens a container.
-void collectEntryFields(QQuickItem* item, std::vector<QQuickItem*>& fields) {
-    if (item == nullptr) {
-        return;
-    }
-    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
-        fields.push_back(item);
-    }
-    for (QQuickItem* child : item->childItems()) {
-        collectEntryFields(child, fields);
-    }
-}
-
-QByteArray encodeJpeg(const QImage& image) {
-    if (image.isNull()) {
-        return {};
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPG", CrashReporter::screenshotJpegQuality)) {
-        return {};
-    }
-    return bytes;
-}
-
 } // namespace
 
-std::optional<SentryDsn> SentryDsn::parse(const QString& text) {
-    if (text.trimmed().isEmpty()) {
-        return std::nullopt;
-    }
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    const QString path = url.path();
-    const qsizetype lastSlash = path.lastIndexOf(QLatin1Char('/'));
-    SentryDsn dsn;
-    dsn.publicKey = url.userName();
-    dsn.secretKey = url.password();
-    dsn.projectId = lastSlash >= 0 ? path.mid(lastSlash + 1) : QString();
-    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
-    if (!url.isValid() || !web || url.host().isEmpty() || dsn.publicKey.isEmpty() ||
-        dsn.projectId.isEmpty()) {
-        throw FormatException("crash-report endpoint is not a valid DSN");
-    }
-    QUrl endpoint;
-    endpoint.setScheme(url.scheme());
-    endpoint.setHost(url.host());
-    endpoint.setPort(url.port());
-    endpoint.setPath(path.left(lastSlash) + QStringLiteral("/api/") + dsn.projectId +
-                     QStringLiteral("/envelope/"));
-    dsn.envelopeUrl = endpoint;
-    return dsn;
-}
-
-QByteArray SentryDsn::authHeader(const QString& client) const {
-    QByteArray header =
-        "Sentry sentry_version=7, sentry_client=" + client.toUtf8() + ", sentry_key=" + publicKey.toUtf8();
-    if (!secretKey.isEmpty()) {
-        header += ", sentry_secret=" + secretKey.toUtf8();
-    }
-    return header;
-}
-
 CrashReporter::CrashReporter()
-    : m_release(sdkVersion()) {}
+    : m_release(crashReporterVersion()) {}
 
 CrashReporter& CrashReporter::instance() {
     static CrashReporter reporter;
@@ -218,116 +79,21 @@ void CrashReporter::setWindow(QQuickWindow* window) {
 }
 
 QImage CrashReporter::screenshot() const {
-    QQuickWindow* window = m_window;
-    if (window == nullptr || !window->isVisible() || QThread::currentThread() != window->thread()) {
-        return {};
-    }
-    std::vector<QQuickItem*> fields;
-    collectEntryFields(window->contentItem(), fields);
-    std::vector<qreal> opacities;
-    std::vector<QRectF> areas;
-    for (QQuickItem* field : fields) {
-        opacities.push_back(field->opacity());
-        areas.push_back(field->mapRectToScene(field->boundingRect()));
-        field->setOpacity(0.0);
-    }
-    QImage image = window->grabWindow();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        fields[i]->setOpacity(opacities[i]);
-    }
-    if (image.isNull()) {
-        return {};
-    }
-    {
-        // The fields are hidden already; the grey boxes show where something was left out.
-        QPainter painter(&image);
-        const qreal ratio = image.devicePixelRatio();
-        painter.scale(1.0 / ratio, 1.0 / ratio);
-        for (const QRectF& area : areas) {
-            painter.fillRect(QRectF(area.topLeft() * ratio, area.size() * ratio), redactedFill);
-        }
-    }
-    image.setDevicePixelRatio(1.0);
-    if (image.width() > screenshotMaxSide || image.height() > screenshotMaxSide) {
-        image =
-            image.scaled(screenshotMaxSide, screenshotMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    return image.convertToFormat(QImage::Format_RGB32);
+    return windowSnapshot(m_window, screenshotMaxSide);
 }
 
 CrashEvent CrashReporter::eventFor(std::exception_ptr failure, const QString& release) {
-    CrashEvent event;
-    event.eventId = QUuid::createUuid().toString(QUuid::Id128);
-    event.timestamp = QDateTime::currentDateTimeUtc();
-    event.release = release;
-    if (!failure) {
-        event.level = QStringLiteral("fatal");
-        event.exceptionType = QStringLiteral("std::terminate");
-        event.exceptionMessage = QStringLiteral("terminate called without an active exception");
-        return event;
-    }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        event.exceptionType = demangle(typeid(e).name());
-        event.exceptionMessage = QString::fromUtf8(e.what());
-    } catch (...) {
-#if defined(__GNUG__)
-        const std::type_info* type = abi::__cxa_current_exception_type();
-        event.exceptionType = type != nullptr ? demangle(type->name()) : QStringLiteral("unknown");
-#else
-        event.exceptionType = QStringLiteral("unknown");
-#endif
-    }
-    return event;
+    return crashEventFor(std::move(failure), release);
 }
 
 qint64 CrashReporter::rateLimitSeconds(int status, const QByteArray& rateLimits,
                                        const QByteArray& retryAfter) {
-    constexpr qint64 defaultPause = 60;
-    if (!rateLimits.trimmed().isEmpty()) {
-        // "retry_after:categories:scope:...", comma-separated; no categories means all of them.
-        qint64 longest = 0;
-        for (const QByteArray& limit : rateLimits.split(',')) {
-            const QList<QByteArray> fields = limit.trimmed().split(':');
-            bool isNumber = false;
-            const qint64 seconds = static_cast<qint64>(fields.value(0).toDouble(&isNumber));
-            if (!isNumber) {
-                continue;
-            }
-            const QList<QByteArray> categories = fields.value(1).split(';');
-            const bool ours =
-                fields.value(1).isEmpty() || categories.contains("error") || categories.contains("default");
-            if (ours) {
-                longest = std::max(longest, seconds);
-            }
-        }
-        return longest;
-    }
-    if (status != 429) {
-        return 0;
-    }
-    bool isNumber = false;
-    const qint64 seconds = retryAfter.trimmed().toLongLong(&isNumber);
-    return isNumber && seconds > 0 ? seconds : defaultPause;
+    return crashRateLimitSeconds(status, rateLimits, retryAfter);
 }
 
 QByteArray CrashReporter::envelope(const CrashEvent& event, const QByteArray& screenshotJpeg,
                                    const QDateTime& sentAt) {
-    Json header{{"event_id", utf8(event.eventId)}};
-    if (sentAt.isValid()) {
-        header["sent_at"] = utf8(rfc3339(sentAt));
-    }
-    header["sdk"] = {{"name", utf8(sdkName)}, {"version", utf8(sdkVersion())}};
-    QByteArray envelope = QByteArray::fromStdString(header.dump()) + '\n';
-    appendItem(envelope, Json{{"type", "event"}}, QByteArray::fromStdString(eventJson(event).dump()));
-    if (!screenshotJpeg.isEmpty()) {
-        appendItem(
-            envelope,
-            Json{{"type", "attachment"}, {"filename", "screenshot.jpg"}, {"content_type", "image/jpeg"}},
-            screenshotJpeg);
-    }
-    return envelope;
+    return crashEnvelope(event, screenshotJpeg, sentAt);
 }
 
 QByteArray CrashReporter::buildReport(std::exception_ptr failure, const QString& level) const {
@@ -336,7 +102,7 @@ QByteArray CrashReporter::buildReport(std::exception_ptr failure, const QString&
         event.level = level;
     }
     diagnostic(QStringLiteral("unhandled failure %1: %2").arg(event.exceptionType, event.exceptionMessage));
-    const QByteArray jpeg = attachScreenshot ? encodeJpeg(screenshot()) : QByteArray();
+    const QByteArray jpeg = attachScreenshot ? encodeJpeg(screenshot(), screenshotJpegQuality) : QByteArray();
     return envelope(event, jpeg, QDateTime::currentDateTimeUtc());
 }
 
@@ -365,8 +131,7 @@ bool CrashReporter::keep(std::exception_ptr failure, const QString& ending) cons
     QDir().mkpath(m_pendingFolder);
     const QString path = m_pendingFolder + QLatin1Char('/') + event.eventId + QStringLiteral(".envelope");
     const auto write = [&path](const QByteArray& bytes) {
-        QSaveFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        return writeFileAtomically(path, bytes) == FileWriteFailure::none;
     };
     // First without the screenshot, so a capture that fails cannot cost the report itself.
     if (!write(envelope(event, {}, {}))) {
@@ -374,7 +139,7 @@ bool CrashReporter::keep(std::exception_ptr failure, const QString& ending) cons
         return false;
     }
     if (attachScreenshot) {
-        const QByteArray jpeg = encodeJpeg(screenshot());
+        const QByteArray jpeg = encodeJpeg(screenshot(), screenshotJpegQuality);
         if (!jpeg.isEmpty()) {
             (void)write(envelope(event, jpeg, {}));
         }
@@ -404,7 +169,7 @@ void CrashReporter::send(const QByteArray& envelope) {
         return;
     }
     const SentryDsn dsn = *m_dsn;
-    const QString client = QStringLiteral("dormelo-decoder-tool/%1").arg(sdkVersion());
+    const QString client = QStringLiteral("dormelo-decoder-tool/%1").arg(crashReporterVersion());
     QNetworkAccessManager* network = m_network;
     auto post = [network, dsn, client, envelope] {
         QNetworkRequest request(dsn.envelopeUrl);

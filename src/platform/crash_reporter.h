@@ -4,13 +4,13 @@
 // was typed into an entry field, since that is where a container's password (a birth date) goes.
 #pragma once
 
+#include "platform/crash_envelope.h"
+
 #include <QByteArray>
 #include <QDateTime>
-#include <QDir>
 #include <QImage>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <exception>
 #include <optional>
 
@@ -18,28 +18,6 @@ class QNetworkAccessManager;
 class QQuickWindow;
 
 namespace dormelo {
-
-// The address and project key of the report server: {scheme}://{key}[:{secret}]@{host}{path}/{project}.
-struct SentryDsn {
-    QString publicKey;
-    QString secretKey;
-    QString projectId;
-    QUrl envelopeUrl;
-
-    // Empty text: reporting is off. Throws FormatException for text that is no valid DSN.
-    [[nodiscard]] static std::optional<SentryDsn> parse(const QString& text);
-    // The X-Sentry-Auth header value.
-    [[nodiscard]] QByteArray authHeader(const QString& client) const;
-};
-
-struct CrashEvent {
-    QString eventId; // 32 lowercase hex digits
-    QDateTime timestamp;
-    QString level = QStringLiteral("error");
-    QString exceptionType;
-    QString exceptionMessage;
-    QString release;
-};
 
 class CrashReporter {
 public:

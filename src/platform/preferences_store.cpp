@@ -1,12 +1,12 @@
 #include "platform/preferences_store.h"
 
 #include "core/errors.h"
+#include "platform/atomic_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <dormelo/build_settings.h>
 
@@ -146,16 +146,8 @@ bool PreferencesStore::writeFile() const {
     if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir()) {
         return false;
     }
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const std::string text = m_entries.dump();
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const QByteArray text = QByteArray::fromStdString(m_entries.dump());
+    return writeFileAtomically(filePath(), text) == FileWriteFailure::none;
 }
 
 } // namespace dormelo

@@ -35,14 +35,4 @@ bool DesktopUrlLauncher::launch(const QUrl& url) {
     return isWebAddress(url) && QDesktopServices::openUrl(url);
 }
 
-QCoro::Task<bool> RecordingUrlLauncher::canLaunch(QUrl url) {
-    m_asked.append(url);
-    co_return m_canLaunch;
-}
-
-bool RecordingUrlLauncher::launch(const QUrl& url) {
-    m_launched.append(url);
-    return true;
-}
-
 } // namespace dormelo

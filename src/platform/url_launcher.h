@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QList>
 #include <QUrl>
 #include <memory>
 
@@ -31,22 +30,6 @@ public:
     bool launch(const QUrl& url) override;
 
     [[nodiscard]] static bool isWebAddress(const QUrl& url);
-};
-
-// Records what was asked and opened, for tests; canLaunch answers what the test set.
-class RecordingUrlLauncher final : public UrlLauncher {
-public:
-    QCoro::Task<bool> canLaunch(QUrl url) override;
-    bool launch(const QUrl& url) override;
-
-    void setCanLaunch(bool canLaunch) { m_canLaunch = canLaunch; }
-    [[nodiscard]] const QList<QUrl>& asked() const { return m_asked; }
-    [[nodiscard]] const QList<QUrl>& launched() const { return m_launched; }
-
-private:
-    bool m_canLaunch = true;
-    QList<QUrl> m_asked;
-    QList<QUrl> m_launched;
 };
 
 } // namespace dormelo

@@ -7,14 +7,15 @@
 #include "data_providers/api.h"
 #include "handout/pdf_tools.h"
 #include "platform/file_dialogs.h"
-#include "platform/scripted_file_dialogs.h"
 #include "platform/secret_store.h"
 #include "platform/url_launcher.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/key_record.h"
 #include "support/account_fixture.h"
 #include "support/quick_driver.h"
+#include "support/recording_url_launcher.h"
 #include "support/run_task.h"
+#include "support/scripted_file_dialogs.h"
 #include "support/wait.h"
 
 #include <QDir>

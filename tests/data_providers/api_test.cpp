@@ -1,17 +1,16 @@
 #include "data_providers/api.h"
 #include "data_providers/package_info_provider.h"
 #include "support/auth_token.h"
+#include "support/run_task.h"
 #include "support/scripted_http_server.h"
 #include "support/wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <exception>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 namespace dormelo {
 namespace {
@@ -23,37 +22,7 @@ using test::tokenExpiringAt;
 using test::tokenExpiringIn;
 using Answer = ScriptedHttpServer::Answer;
 
-// QCoro::waitFor never returns when the task fails; this one hands the failure back.
-template <typename T>
-T run(QCoro::Task<T> task) {
-    std::exception_ptr failure;
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor([](QCoro::Task<T> inner, std::exception_ptr& caught) -> QCoro::Task<void> {
-            try {
-                co_await std::move(inner);
-            } catch (...) {
-                caught = std::current_exception();
-            }
-        }(std::move(task), failure));
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    } else {
-        std::optional<T> result;
-        QCoro::waitFor([](QCoro::Task<T> inner, std::optional<T>& value,
-                          std::exception_ptr& caught) -> QCoro::Task<void> {
-            try {
-                value.emplace(co_await std::move(inner));
-            } catch (...) {
-                caught = std::current_exception();
-            }
-        }(std::move(task), result, failure));
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-        return std::move(*result);
-    }
-}
+using test::runTask;
 
 QString validToken() {
     return tokenExpiringIn(3600);
@@ -115,9 +84,9 @@ TEST(TokenValidity, FollowsTheExpiryClaim) {
 }
 
 TEST(PackageInfoProvider, DropsTheBuildNumber) {
-    EXPECT_EQ(run(PackageInfoProvider(QStringLiteral("1.4.2+17")).getAppVersion()), "1.4.2");
-    EXPECT_EQ(run(PackageInfoProvider(QStringLiteral("1.4.2")).getAppVersion()), "1.4.2");
-    EXPECT_EQ(run(PackageInfoProvider(QString()).getAppVersion()), "");
+    EXPECT_EQ(runTask(PackageInfoProvider(QStringLiteral("1.4.2+17")).getAppVersion()), "1.4.2");
+    EXPECT_EQ(runTask(PackageInfoProvider(QStringLiteral("1.4.2")).getAppVersion()), "1.4.2");
+    EXPECT_EQ(runTask(PackageInfoProvider(QString()).getAppVersion()), "");
 }
 
 class ApiScripted : public ::testing::Test {
@@ -128,7 +97,7 @@ protected:
     // Signs in through a scripted answer, so that the Api holds a token and a record.
     void signIn(const QString& token = validToken()) {
         server.enqueue(Answer::reply(200, signInAnswer(token)));
-        ASSERT_EQ(run(api.login(QStringLiteral("arzt@example.org"), QStringLiteral("geheim123"))), token);
+        ASSERT_EQ(runTask(api.login(QStringLiteral("arzt@example.org"), QStringLiteral("geheim123"))), token);
     }
 };
 
@@ -137,7 +106,7 @@ TEST_F(ApiScripted, BuildsTheSameAddressWithOrWithoutTrailingSlash) {
     for (const QString& base : {server.baseUrl(), server.baseUrl() + u'/'}) {
         api.setBaseUrl(base);
         server.enqueue(Answer::reply(200, userRecord()));
-        run(api.getClient());
+        runTask(api.getClient());
         EXPECT_EQ(server.requests().last().target, "/api/collections/users/records/u1") << base.toStdString();
     }
 }
@@ -145,7 +114,7 @@ TEST_F(ApiScripted, BuildsTheSameAddressWithOrWithoutTrailingSlash) {
 TEST_F(ApiScripted, SendsHeadersAndTokenOnlyWhenValid) {
     server.enqueue(
         Answer::reply(401, R"({"data":{},"message":"Missing or invalid authentication.","status":401})"));
-    EXPECT_THROW(run(api.authRefresh(expiredToken())), ApiTokenExpiredException);
+    EXPECT_THROW(runTask(api.authRefresh(expiredToken())), ApiTokenExpiredException);
     const auto& refresh = server.requests().last();
     EXPECT_EQ(refresh.method, "POST");
     EXPECT_EQ(refresh.target, "/api/collections/users/auth-refresh");
@@ -162,7 +131,7 @@ TEST_F(ApiScripted, SendsHeadersAndTokenOnlyWhenValid) {
               (ordered_json{{"identity", "arzt@example.org"}, {"password", "geheim123"}}));
 
     server.enqueue(Answer::reply(200, userRecord()));
-    run(api.getClient());
+    runTask(api.getClient());
     const auto& get = server.requests().last();
     EXPECT_EQ(get.method, "GET");
     EXPECT_EQ(get.headers.value("authorization"), token.toUtf8()); // bare, no scheme word
@@ -172,9 +141,9 @@ TEST_F(ApiScripted, SendsHeadersAndTokenOnlyWhenValid) {
 
 TEST_F(ApiScripted, PercentEncodesRecordIds) {
     server.enqueue(Answer::reply(200, signInAnswer(validToken(), userRecord("a/b?c d"))));
-    run(api.login(QStringLiteral("arzt@example.org"), QStringLiteral("geheim123")));
+    runTask(api.login(QStringLiteral("arzt@example.org"), QStringLiteral("geheim123")));
     server.enqueue(Answer::reply(200, userRecord("a/b?c d")));
-    const ordered_json data = run(api.getClient());
+    const ordered_json data = runTask(api.getClient());
     EXPECT_EQ(server.requests().last().target, "/api/collections/users/records/a%2Fb%3Fc%20d");
     EXPECT_EQ(data["id"], "a/b?c d");
 }
@@ -182,7 +151,7 @@ TEST_F(ApiScripted, PercentEncodesRecordIds) {
 TEST_F(ApiScripted, UsesAConnectionOfItsOwnPerRequestAndClosesIt) {
     signIn();
     server.enqueue(Answer::reply(200, userRecord()));
-    run(api.getClient());
+    runTask(api.getClient());
     EXPECT_EQ(server.connectionsAccepted(), 2);
     EXPECT_TRUE(test::waitUntil([&] { return server.connectionsOpen() == 0; }));
 }
@@ -191,22 +160,23 @@ TEST_F(ApiScripted, UsesAConnectionOfItsOwnPerRequestAndClosesIt) {
 TEST(ApiErrorMapping, StatusCodeToFailurePerOperation) {
     using Operation = std::function<void(Api&)>;
     const std::pair<const char*, Operation> operations[] = {
-        {"login", [](Api& api) { run(api.login(QStringLiteral("a@b.de"), QStringLiteral("pw"))); }},
-        {"authRefresh", [](Api& api) { run(api.authRefresh(validToken())); }},
-        {"refreshToken", [](Api& api) { run(api.refreshToken()); }},
-        {"getClient", [](Api& api) { run(api.getClient()); }},
+        {"login", [](Api& api) { runTask(api.login(QStringLiteral("a@b.de"), QStringLiteral("pw"))); }},
+        {"authRefresh", [](Api& api) { runTask(api.authRefresh(validToken())); }},
+        {"refreshToken", [](Api& api) { runTask(api.refreshToken()); }},
+        {"getClient", [](Api& api) { runTask(api.getClient()); }},
         {"register",
          [](Api& api) {
-             run(api.registerUser({{"email", "a@b.de"}}));
+             runTask(api.registerUser({{"email", "a@b.de"}}));
          }},
         {"requestVerificationEmail",
-         [](Api& api) { run(api.requestVerificationEmail(QStringLiteral("a@b.de"))); }},
-        {"requestPasswordReset", [](Api& api) { run(api.requestPasswordReset(QStringLiteral("a@b.de"))); }},
+         [](Api& api) { runTask(api.requestVerificationEmail(QStringLiteral("a@b.de"))); }},
+        {"requestPasswordReset",
+         [](Api& api) { runTask(api.requestPasswordReset(QStringLiteral("a@b.de"))); }},
         {"updateUser",
          [](Api& api) {
-             run(api.updateUser({{"publicKey", "k"}}));
+             runTask(api.updateUser({{"publicKey", "k"}}));
          }},
-        {"getAdUrl", [](Api& api) { run(api.getAdUrl()); }},
+        {"getAdUrl", [](Api& api) { runTask(api.getAdUrl()); }},
     };
     const auto outcome = [](const Operation& operation, Api& api) -> std::string {
         try {
@@ -240,7 +210,7 @@ TEST(ApiErrorMapping, StatusCodeToFailurePerOperation) {
             ScriptedHttpServer server;
             Api api(server.baseUrl());
             server.enqueue(Answer::reply(200, signInAnswer(validToken())));
-            run(api.login(QStringLiteral("arzt@example.org"), QStringLiteral("pw")));
+            runTask(api.login(QStringLiteral("arzt@example.org"), QStringLiteral("pw")));
             server.enqueue(answer);
             if (answer.kind == Answer::Kind::Drop) {
                 server.enqueue(answer); // Qt sends once more on a connection closed before the answer
@@ -257,7 +227,7 @@ TEST(ApiErrorMapping, BackendExceptionCarriesTheAnswer) {
     Api api(server.baseUrl());
     server.enqueue(Answer::reply(404, R"({"data":{},"message":"Not found.","status":404})"));
     try {
-        run(api.authRefresh(validToken()));
+        runTask(api.authRefresh(validToken()));
         FAIL() << "no failure";
     } catch (const BackendException& e) {
         EXPECT_EQ(e.statusCode(), 404);
@@ -275,25 +245,25 @@ TEST_F(ApiScripted, AnswersOfTheWrongShape) {
         R"({"token":"t","record":[]})",      "\xff\xfe{"};
     for (const QByteArray& body : bodies) {
         server.enqueue(Answer::reply(200, body));
-        EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionServerNotReachableException)
+        EXPECT_THROW(runTask(api.authRefresh(validToken())), ApiConnectionServerNotReachableException)
             << body.toStdString();
     }
     for (const QByteArray& body : {QByteArray("<html/>"), QByteArray("[]"), QByteArray(R"({"record":7})")}) {
         server.enqueue(Answer::reply(200, body));
-        EXPECT_THROW(run(api.login(QStringLiteral("a@b.de"), QStringLiteral("pw"))),
+        EXPECT_THROW(runTask(api.login(QStringLiteral("a@b.de"), QStringLiteral("pw"))),
                      ApiConnectionServerNotReachableException)
             << body.toStdString();
     }
     signIn();
     for (const QByteArray& body : {QByteArray("<html/>"), QByteArray(R"("text")"), QByteArray("[]")}) {
         server.enqueue(Answer::reply(200, body));
-        EXPECT_THROW(run(api.getClient()), TypeError) << body.toStdString();
+        EXPECT_THROW(runTask(api.getClient()), TypeError) << body.toStdString();
     }
 }
 
 TEST_F(ApiScripted, RefreshWithAnEmptyAnswerLeavesNoSignIn) {
     server.enqueue(Answer::reply(200, ""));
-    EXPECT_EQ(run(api.authRefresh(validToken())), std::nullopt);
+    EXPECT_EQ(runTask(api.authRefresh(validToken())), std::nullopt);
     EXPECT_TRUE(api.token().isEmpty());
     EXPECT_EQ(api.record(), std::nullopt);
 }
@@ -301,7 +271,7 @@ TEST_F(ApiScripted, RefreshWithAnEmptyAnswerLeavesNoSignIn) {
 TEST_F(ApiScripted, RefreshGivesTheAccountDataObject) {
     const QString renewed = validToken();
     server.enqueue(Answer::reply(200, signInAnswer(renewed)));
-    const auto data = run(api.authRefresh(validToken()));
+    const auto data = runTask(api.authRefresh(validToken()));
     ASSERT_TRUE(data);
     EXPECT_EQ(*data, (ordered_json{{"email", "arzt@example.org"},
                                    {"name", "Dr. Muster"},
@@ -315,8 +285,8 @@ TEST_F(ApiScripted, RefreshGivesTheAccountDataObject) {
 TEST_F(ApiScripted, UpdateWithAnExpiredTokenSendsNothing) {
     // A refresh would have to go without the token and could only be refused.
     signIn(expiredToken());
-    EXPECT_THROW(run(api.updateUser({{"publicKey", "k"}})), ApiTokenExpiredException);
-    EXPECT_THROW(run(api.refreshToken()), ApiTokenExpiredException);
+    EXPECT_THROW(runTask(api.updateUser({{"publicKey", "k"}})), ApiTokenExpiredException);
+    EXPECT_THROW(runTask(api.refreshToken()), ApiTokenExpiredException);
     EXPECT_EQ(server.requests().size(), 1); // the sign-in
 }
 
@@ -341,9 +311,9 @@ TEST_F(ApiScripted, RefreshTokenRenewsTheSignInOrLeavesItAsItWas) {
     for (const Row& row : failures) {
         server.enqueue(Answer::reply(row.status, row.body));
         if (row.status == 200) {
-            EXPECT_THROW(run(api.refreshToken()), ApiConnectionServerNotReachableException) << row.name;
+            EXPECT_THROW(runTask(api.refreshToken()), ApiConnectionServerNotReachableException) << row.name;
         } else {
-            EXPECT_ANY_THROW(run(api.refreshToken())) << row.name;
+            EXPECT_ANY_THROW(runTask(api.refreshToken())) << row.name;
         }
         EXPECT_EQ(api.token(), first) << row.name;
         EXPECT_EQ(api.record(), record) << row.name;
@@ -353,7 +323,7 @@ TEST_F(ApiScripted, RefreshTokenRenewsTheSignInOrLeavesItAsItWas) {
     ordered_json changed = ordered_json::parse(userRecord().toStdString());
     changed["name"] = "Dr. Neu";
     server.enqueue(Answer::reply(200, signInAnswer(renewed, QByteArray::fromStdString(changed.dump()))));
-    EXPECT_EQ(run(api.refreshToken()), renewed);
+    EXPECT_EQ(runTask(api.refreshToken()), renewed);
     const auto& refresh = server.requests().last();
     EXPECT_EQ(refresh.target, "/api/collections/users/auth-refresh");
     EXPECT_EQ(refresh.headers.value("authorization"), first.toUtf8());
@@ -364,7 +334,7 @@ TEST_F(ApiScripted, RefreshTokenRenewsTheSignInOrLeavesItAsItWas) {
 TEST_F(ApiScripted, AdvertisementWithoutSponsorOrImage) {
     signIn();
     server.enqueue(Answer::reply(200, userRecord()));
-    EXPECT_THROW(run(api.getAdUrl()), ApiAdNotFound);
+    EXPECT_THROW(runTask(api.getAdUrl()), ApiAdNotFound);
     EXPECT_EQ(server.requests().size(), 2);
 
     ordered_json sponsored = ordered_json::parse(userRecord().toStdString());
@@ -372,24 +342,24 @@ TEST_F(ApiScripted, AdvertisementWithoutSponsorOrImage) {
     const QByteArray user = QByteArray::fromStdString(sponsored.dump());
     server.enqueue(Answer::reply(200, user));
     server.enqueue(Answer::reply(200, R"({"id":"s1","collectionId":"pbc_1","ad_img":null})"));
-    EXPECT_THROW(run(api.getAdUrl()), ApiAdNotFound);
+    EXPECT_THROW(runTask(api.getAdUrl()), ApiAdNotFound);
     EXPECT_EQ(server.requests().size(), 4);
     EXPECT_EQ(server.requests().last().target, "/api/collections/sponsors/records/s1");
 
     server.enqueue(Answer::reply(200, user));
     server.enqueue(Answer::reply(200, R"({"id":"s1","collectionId":"pbc_1","ad_img":"bild 1.png"})"));
-    EXPECT_EQ(run(api.getAdUrl()).toString(QUrl::FullyEncoded),
+    EXPECT_EQ(runTask(api.getAdUrl()).toString(QUrl::FullyEncoded),
               server.baseUrl() + "/api/files/pbc_1/s1/bild%201.png");
 
     server.enqueue(Answer::reply(200, user));
     server.enqueue(Answer::reply(200, R"({"id":"s1","collectionId":"pbc_1","ad_img":""})"));
-    EXPECT_TRUE(run(api.getAdUrl()).isEmpty());
+    EXPECT_TRUE(runTask(api.getAdUrl()).isEmpty());
 }
 
 TEST_F(ApiScripted, NoAnswerWithinTheTransferTimeoutIsARefusedConnection) {
     api.setTransferTimeout(std::chrono::milliseconds(300));
     server.enqueue(Answer::silent());
-    EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionRefusedException);
+    EXPECT_THROW(runTask(api.authRefresh(validToken())), ApiConnectionRefusedException);
 }
 
 TEST(ApiBrokenAnswers, AnswersThatBreakOffMidwayAreRefusedConnections) {
@@ -403,13 +373,13 @@ TEST(ApiBrokenAnswers, AnswersThatBreakOffMidwayAreRefusedConnections) {
         api.setTransferTimeout(std::chrono::milliseconds(300));
         server.enqueue(answer);
         server.enqueue(answer); // Qt may send once more on a connection closed early
-        EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionRefusedException) << name;
+        EXPECT_THROW(runTask(api.authRefresh(validToken())), ApiConnectionRefusedException) << name;
     }
 }
 
 TEST_F(ApiScripted, AnswerBeyondTheSizeLimitIsRefused) {
     server.enqueue(Answer::reply(200, QByteArray(Api::maxAnswerBytes + 1024, ' ')));
-    EXPECT_THROW(run(api.authRefresh(validToken())), ApiConnectionRefusedException);
+    EXPECT_THROW(runTask(api.authRefresh(validToken())), ApiConnectionRefusedException);
 }
 
 TEST_F(ApiScripted, LogoutForgetsTheSignIn) {
@@ -417,7 +387,7 @@ TEST_F(ApiScripted, LogoutForgetsTheSignIn) {
     api.logout();
     EXPECT_TRUE(api.token().isEmpty());
     EXPECT_EQ(api.record(), std::nullopt);
-    EXPECT_THROW(run(api.getClient()), StateError);
+    EXPECT_THROW(runTask(api.getClient()), StateError);
     EXPECT_EQ(server.requests().size(), 1);
 }
 
@@ -428,7 +398,7 @@ TEST(ApiUnreachable, NoServerIsARefusedConnection) {
         port = QUrl(closed.baseUrl()).port();
     }
     Api api(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    EXPECT_THROW(run(api.login(QStringLiteral("a@b.de"), QStringLiteral("pw"))),
+    EXPECT_THROW(runTask(api.login(QStringLiteral("a@b.de"), QStringLiteral("pw"))),
                  ApiConnectionRefusedException);
     EXPECT_TRUE(api.token().isEmpty());
 }

@@ -1,5 +1,6 @@
 // The Api over TLS: a server certificate made for this test is trusted only where the test says so.
 #include "data_providers/api.h"
+#include "support/run_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
@@ -8,31 +9,13 @@
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QTemporaryDir>
-#include <exception>
 #include <gtest/gtest.h>
-#include <optional>
+#include <stdexcept>
 
 namespace dormelo {
 namespace {
 
-// QCoro::waitFor never returns when the task fails; this one hands the failure back.
-template <typename T>
-T run(QCoro::Task<T> task) {
-    std::optional<T> result;
-    std::exception_ptr failure;
-    QCoro::waitFor(
-        [](QCoro::Task<T> inner, std::optional<T>& value, std::exception_ptr& caught) -> QCoro::Task<void> {
-            try {
-                value.emplace(co_await std::move(inner));
-            } catch (...) {
-                caught = std::current_exception();
-            }
-        }(std::move(task), result, failure));
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return std::move(*result);
-}
+using test::runTask;
 
 QString readFile(const QString& path) {
     QFile file(path);
@@ -100,13 +83,13 @@ TEST(ApiTls, TalksToATrustedServerAndRefusesAnUntrustedOne) {
     base.replace(QStringLiteral("http://"), QStringLiteral("https://"));
 
     Api untrusting(base);
-    EXPECT_THROW(run(untrusting.login(QStringLiteral("a@b.de"), QStringLiteral("passwort1"))),
+    EXPECT_THROW(runTask(untrusting.login(QStringLiteral("a@b.de"), QStringLiteral("passwort1"))),
                  ApiConnectionRefusedException);
 
     Api trusting(base);
     trusting.addTrustedCertificates(backend.certificates());
     // An unknown account: the answer arrived over TLS and was read.
-    EXPECT_THROW(run(trusting.login(QStringLiteral("a@b.de"), QStringLiteral("passwort1"))),
+    EXPECT_THROW(runTask(trusting.login(QStringLiteral("a@b.de"), QStringLiteral("passwort1"))),
                  ApiLoginFailedException);
 }
 

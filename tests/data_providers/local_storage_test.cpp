@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "data_providers/local_storage.h"
-#include "platform/in_memory_secret_store.h"
+#include "support/in_memory_secret_store.h"
 #include "support/run_task.h"
 
 #include <QFile>

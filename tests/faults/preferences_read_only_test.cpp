@@ -1,9 +1,9 @@
 // A preferences folder that cannot be written to: a settings write fails and the file from
 // before stays exactly as it was.
 #include "data_providers/local_storage.h"
-#include "platform/in_memory_secret_store.h"
 #include "platform/preferences_store.h"
 #include "repositories/settings_repository.h"
+#include "support/in_memory_secret_store.h"
 #include "support/run_task.h"
 
 #include <QDir>

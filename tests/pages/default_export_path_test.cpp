@@ -2,9 +2,9 @@
 #include "core/errors.h"
 #include "pages/main_window/state/default_export_path_cubit.h"
 #include "pages/main_window/state/default_export_path_view_model.h"
-#include "platform/in_memory_secret_store.h"
-#include "platform/scripted_file_dialogs.h"
+#include "support/in_memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/scripted_file_dialogs.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -10,6 +10,7 @@
 #include "repositories/client_repository.h"
 #include "support/auth_token.h"
 #include "support/local_backend.h"
+#include "support/recording_url_launcher.h"
 #include "support/run_task.h"
 #include "support/scripted_http_server.h"
 #include "support/wait.h"

@@ -7,6 +7,7 @@
 #include "support/account_fixture.h"
 #include "support/auth_token.h"
 #include "support/qml_harness.h"
+#include "support/recording_url_launcher.h"
 #include "support/scripted_http_server.h"
 
 #include <QAccessible>

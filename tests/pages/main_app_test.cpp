@@ -3,11 +3,11 @@
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/main_app_view_model.h"
 #include "pages/main_window/state/menu_cubit.h"
-#include "platform/scripted_file_dialogs.h"
-#include "platform/url_launcher.h"
 #include "repositories/key_management_repository.h"
 #include "support/account_fixture.h"
 #include "support/qml_harness.h"
+#include "support/recording_url_launcher.h"
+#include "support/scripted_file_dialogs.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -6,14 +6,15 @@
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/menu_cubit.h"
 #include "pages/main_window/state/menu_messages.h"
-#include "platform/in_memory_secret_store.h"
-#include "platform/scripted_file_dialogs.h"
 #include "platform/secret_store.h"
 #include "platform/url_launcher.h"
 #include "repositories/client_errors.h"
 #include "support/fuse_mount.h"
+#include "support/in_memory_secret_store.h"
 #include "support/local_backend.h"
+#include "support/recording_url_launcher.h"
 #include "support/run_task.h"
+#include "support/scripted_file_dialogs.h"
 #include "support/wait.h"
 
 #include <QDir>

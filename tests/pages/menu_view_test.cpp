@@ -5,10 +5,11 @@
 #include "pages/main_window/state/main_app_view_model.h"
 #include "pages/main_window/state/menu_messages.h"
 #include "pages/main_window/state/menu_view_model.h"
-#include "platform/scripted_file_dialogs.h"
 #include "platform/url_launcher.h"
 #include "support/account_fixture.h"
 #include "support/qml_harness.h"
+#include "support/recording_url_launcher.h"
+#include "support/scripted_file_dialogs.h"
 
 #include <QAccessible>
 #include <QSet>

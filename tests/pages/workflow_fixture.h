@@ -5,11 +5,11 @@
 
 #include "container/writer/nocta_writer.h"
 #include "data_providers/local_storage.h"
-#include "platform/in_memory_secret_store.h"
-#include "platform/scripted_file_dialogs.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/settings_repository.h"
+#include "support/in_memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/scripted_file_dialogs.h"
 
 #include <QByteArray>
 #include <QDir>

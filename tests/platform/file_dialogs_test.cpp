@@ -1,7 +1,7 @@
 #include "core/errors.h"
 #include "platform/file_dialogs.h"
-#include "platform/scripted_file_dialogs.h"
 #include "support/run_task.h"
+#include "support/scripted_file_dialogs.h"
 #include "support/wait.h"
 
 #include <QApplication>

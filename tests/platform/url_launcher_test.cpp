@@ -1,5 +1,6 @@
 // Which addresses the desktop launcher hands to the browser, and the launcher the pages share.
 #include "platform/url_launcher.h"
+#include "support/recording_url_launcher.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The account repository over the local backend, a temp preferences folder and an in-memory
 // secret store.
 #include "data_providers/package_info_provider.h"
-#include "platform/in_memory_secret_store.h"
 #include "platform/preferences_store.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
 #include "support/account_fixture.h"
 #include "support/auth_token.h"
+#include "support/in_memory_secret_store.h"
 #include "support/local_backend.h"
 #include "support/run_task.h"
 #include "support/scripted_http_server.h"

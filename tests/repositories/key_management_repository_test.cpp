@@ -1,7 +1,7 @@
 #include "core/errors.h"
-#include "platform/in_memory_secret_store.h"
 #include "repositories/key_management_errors.h"
 #include "repositories/key_management_repository.h"
+#include "support/in_memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/wait.h"
 

@@ -1,10 +1,10 @@
 // The nocta tool as its users run it: round trips, exit codes, the backup file, and that the
 // desktop tool's repositories read what it writes.
 #include "container/nocta_repository.h"
-#include "platform/in_memory_secret_store.h"
 #include "platform/preferences_store.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/key_record.h"
+#include "support/in_memory_secret_store.h"
 #include "support/run_task.h"
 
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "core/errors.h"
 #include "core/fire_and_forget.h"
 #include "pages/decrypt_workflow/state/run_in_background.h"
+#include "platform/atomic_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <span>
 
 namespace dormelo {
@@ -26,19 +26,6 @@ QByteArray readWholeFile(const QString& path) {
         throw FileSystemException(file.errorString().toStdString());
     }
     return bytes;
-}
-
-// Replaces the file only once every byte is on disk; a failed write leaves no partial file.
-bool writeWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 std::span<const std::uint8_t> asBytes(const QByteArray& bytes) {
@@ -233,7 +220,7 @@ void WorkflowCubit::declineReplace() {
 
 QCoro::Task<void> WorkflowCubit::writeTo(QString target, QByteArray data) {
     auto self = keepAlive();
-    auto work = [target, data] { return writeWholeFile(target, data); };
+    auto work = [target, data] { return writeFileAtomically(target, data) == FileWriteFailure::none; };
     auto running = startInBackground(std::move(work));
     const bool written = (co_await running).take();
     if (!written) {

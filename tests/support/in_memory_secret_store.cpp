@@ -1,4 +1,4 @@
-#include "platform/in_memory_secret_store.h"
+#include "support/in_memory_secret_store.h"
 
 namespace dormelo {
 

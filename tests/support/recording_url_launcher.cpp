@@ -1,0 +1,15 @@
+#include "support/recording_url_launcher.h"
+
+namespace dormelo {
+
+QCoro::Task<bool> RecordingUrlLauncher::canLaunch(QUrl url) {
+    m_asked.append(url);
+    co_return m_canLaunch;
+}
+
+bool RecordingUrlLauncher::launch(const QUrl& url) {
+    m_launched.append(url);
+    return true;
+}
+
+} // namespace dormelo

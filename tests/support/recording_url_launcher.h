@@ -1,0 +1,27 @@
+// A URL launcher that records what was asked and opened instead of starting a browser; canLaunch
+// answers what the test set.
+#pragma once
+
+#include "platform/url_launcher.h"
+
+#include <QList>
+#include <QUrl>
+
+namespace dormelo {
+
+class RecordingUrlLauncher final : public UrlLauncher {
+public:
+    QCoro::Task<bool> canLaunch(QUrl url) override;
+    bool launch(const QUrl& url) override;
+
+    void setCanLaunch(bool canLaunch) { m_canLaunch = canLaunch; }
+    [[nodiscard]] const QList<QUrl>& asked() const { return m_asked; }
+    [[nodiscard]] const QList<QUrl>& launched() const { return m_launched; }
+
+private:
+    bool m_canLaunch = true;
+    QList<QUrl> m_asked;
+    QList<QUrl> m_launched;
+};
+
+} // namespace dormelo
