@@ -9,9 +9,6 @@
 namespace dormelo::backend {
 
 void Server::requestVerification(const httplib::Request& request, httplib::Response& response) {
-    if (collectionOf(request.matches[1]) != Collection::users) {
-        return sendError(response, 404, kNoAuthCollection);
-    }
     const auto email = readEmailForm(request, response);
     if (!email) {
         return;
@@ -53,9 +50,6 @@ void Server::confirmVerification(const httplib::Request& request, httplib::Respo
 }
 
 void Server::requestPasswordReset(const httplib::Request& request, httplib::Response& response) {
-    if (collectionOf(request.matches[1]) != Collection::users) {
-        return sendError(response, 404, kNoAuthCollection);
-    }
     const auto email = readEmailForm(request, response);
     if (!email) {
         return;

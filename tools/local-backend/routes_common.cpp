@@ -112,6 +112,10 @@ bool isEmail(const std::string& text) {
 }
 
 std::optional<std::string> readEmailForm(const httplib::Request& request, httplib::Response& response) {
+    if (collectionOf(request.matches[1]) != Collection::users) {
+        sendError(response, 404, kNoAuthCollection);
+        return std::nullopt;
+    }
     const auto form = readForm(request, {"email"});
     if (!form) {
         sendError(response, 400, kLoadFailed);

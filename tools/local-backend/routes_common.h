@@ -58,8 +58,8 @@ std::optional<Json> parseBody(const httplib::Request& request);
 std::optional<std::map<std::string, std::string>> readForm(const httplib::Request& request,
                                                            std::initializer_list<const char*> fields);
 bool isEmail(const std::string& text);
-// The form of the requests for an e-mail: one address, which must look like one. Otherwise the
-// refusal is answered and nothing returned.
+// The form of the requests for an e-mail to a user: the users collection and one address, which
+// must look like one. Otherwise the refusal is answered and nothing returned.
 std::optional<std::string> readEmailForm(const httplib::Request& request, httplib::Response& response);
 
 std::int64_t unixNow();
