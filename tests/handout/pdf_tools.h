@@ -1,33 +1,16 @@
 // Runs the PDF tools the tests read a handout with (poppler, qpdf, zbar).
 #pragma once
 
+#include "support/run_tool.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace dormelo::test {
-
-struct ToolResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-inline ToolResult runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 // Folds ligatures, whitespace and breaks after a word's hyphen, as a reader of the text would.
 inline QString normalised(const QString& text) {
