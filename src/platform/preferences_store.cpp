@@ -1,5 +1,6 @@
 #include "platform/preferences_store.h"
 
+#include "core/build_settings_qt.h"
 #include "core/errors.h"
 #include "platform/atomic_file.h"
 
@@ -8,14 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <dormelo/build_settings.h>
 
 namespace dormelo {
 namespace {
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 std::string prefixed(const QString& name) {
     return PreferencesStore::keyPrefix + name.toStdString();
@@ -55,8 +51,8 @@ QString PreferencesStore::defaultFolder() {
     if (root.isEmpty()) {
         return {};
     }
-    const QString company = sanitizeFolderName(fromView(build::companyName));
-    QString product = sanitizeFolderName(fromView(build::productName));
+    const QString company = sanitizeFolderName(build::text(build::companyName));
+    QString product = sanitizeFolderName(build::text(build::productName));
     if (product.isEmpty()) {
         product = sanitizeFolderName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     }

@@ -1,5 +1,6 @@
 #include "platform/updater.h"
 
+#include "core/build_settings_qt.h"
 #include "core/errors.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QSysInfo>
 #include <QXmlStreamReader>
 #include <algorithm>
-#include <dormelo/build_settings.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -316,7 +316,7 @@ QCoro::Task<void> Updater::checkForUpdatesInBackground() {
         request.setRawHeader("Pragma", "no-cache");
         request.setHeader(
             QNetworkRequest::UserAgentHeader,
-            QStringLiteral("%1/%2").arg(QString::fromUtf8(build::productName), m_host.currentVersion));
+            QStringLiteral("%1/%2").arg(build::text(build::productName), m_host.currentVersion));
         std::unique_ptr<QNetworkReply> reply(network.get(request));
         co_await reply.get();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -337,12 +337,12 @@ void Updater::showUpdateDialog(const AppcastItem& item) {
         return;
     }
     const QUrl page = item.pageToOpen();
-    auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8(build::productName),
+    auto* box = new QMessageBox(QMessageBox::Information, build::text(build::productName),
                                 QStringLiteral("Eine neue Version ist verfügbar"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(QStringLiteral("Version %1 des %2 steht zum Herunterladen bereit. "
                                            "Sie verwenden derzeit Version %3.")
-                                .arg(item.displayVersion, QString::fromUtf8(build::productName),
+                                .arg(item.displayVersion, build::text(build::productName),
                                      Updater::instance().m_host.currentVersion));
     QPushButton* later = box->addButton(QStringLiteral("Später"), QMessageBox::RejectRole);
     if (page.isValid()) {
