@@ -190,8 +190,10 @@ class VersionResource(unittest.TestCase):
         self.assertIsNotNone(rc, "llvm-rc (package llvm) is needed to compile the version resource")
         with tempfile.TemporaryDirectory() as folder:
             compiled = pathlib.Path(folder) / "dormelo-decoder-tool.res"
-            result = subprocess.run([rc, "-no-preprocess", "/fo", str(compiled),
-                                     str(BUILD / "packaging/dormelo-decoder-tool.rc")], capture_output=True, text=True)
+            # Paths go in as relative names or option values: llvm-rc reads a leading "/" as an option, so
+            # an absolute input such as "/check/..." would be taken for "/c".
+            result = subprocess.run([rc, "-no-preprocess", "-fo", str(compiled), "dormelo-decoder-tool.rc"],
+                                    cwd=BUILD / "packaging", capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
             entries = resources(compiled.read_bytes())
         types = [entry[0] for entry in entries]
