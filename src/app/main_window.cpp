@@ -3,46 +3,47 @@
 #include "data_providers/api.h"
 #include "data_providers/local_storage.h"
 #include "data_providers/package_info_provider.h"
-#include "pages/decrypt_workflow/qml_types.h"
-#include "pages/login/qml_types.h"
-#include "pages/main_window/qml_types.h"
+#include "platform/file_dialogs.h"
+#include "platform/url_launcher.h"
 #include "repositories/ad_repository.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
+#include "repositories/key_management_repository.h"
 #include "repositories/settings_repository.h"
 
-#include <QQmlContext>
 #include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The QML modules are linked in statically.
+Q_IMPORT_QML_PLUGIN(DormeloPlugin)
+Q_IMPORT_QML_PLUGIN(Dormelo_ComponentsPlugin)
 
 namespace dormelo {
 
-void registerQmlTypes() {
-    static const bool registered = [] {
-        registerMainWindowQmlTypes();
-        registerWorkflowQmlTypes();
-        registerLoginQmlTypes();
-        return true;
-    }();
-    (void)registered;
-}
-
 void setUpQmlEngine(QQmlEngine& engine, RepositoryRegistry& registry, ThemeController& theme) {
-    registerQmlTypes();
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     registry.attachTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("theme"), &theme);
+    theme.attachTo(engine);
 }
 
 std::unique_ptr<RepositoryRegistry> createSharedRepositories() {
+    // The one place that takes the process-wide instances; every holder gets them from here.
     auto client = std::make_shared<ClientRepository>(Api::instance(), LocalStorage::instance());
     auto ad = std::make_shared<AdRepository>(Api::instance());
     auto appInfo = std::make_shared<AppInfoRepository>(PackageInfoProvider::instance());
     auto settings = std::make_shared<SettingsRepository>(LocalStorage::instance());
+    RepositoryRegistry::Platform platform{
+        .keys = std::make_shared<KeyManagementRepository>(LocalStorage::instance(),
+                                                          KeyManagementRepository::_getSecureRandom()),
+        .dialogs = FileDialogs::instance(),
+        .urls = UrlLauncher::instance(),
+    };
     return std::make_unique<RepositoryRegistry>(std::move(client), std::move(ad), std::move(appInfo),
-                                                std::move(settings));
+                                                std::move(settings), std::move(platform));
 }
 
 MainWindow::MainWindow(std::optional<QString> filePath)
-    : MainWindow(std::move(filePath), createSharedRepositories(), std::make_unique<ThemeController>()) {}
+    : MainWindow(std::move(filePath), createSharedRepositories(), std::make_unique<ThemeController>(true)) {}
 
 MainWindow::MainWindow(std::optional<QString> filePath, std::unique_ptr<RepositoryRegistry> registry,
                        std::unique_ptr<ThemeController> theme, const QUrl& root)
@@ -58,10 +59,15 @@ MainWindow::MainWindow(std::optional<QString> filePath, std::unique_ptr<Reposito
 }
 
 QUrl MainWindow::defaultRoot() {
-    return QUrl(QStringLiteral("qrc:/dormelo/main_window/MainWindow.qml"));
+    return moduleUrl(QStringLiteral("MainWindow"));
 }
 
 MainWindow::~MainWindow() = default;
+
+QUrl moduleUrl(const QString& type, const QString& module) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/%1/%2.qml")
+                    .arg(QString(module).replace(QLatin1Char('.'), QLatin1Char('/')), type));
+}
 
 QQuickWindow* MainWindow::window() const {
     const auto roots = m_engine.rootObjects();

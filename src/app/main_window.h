@@ -2,8 +2,8 @@
 // content the app-wide state chooses.
 #pragma once
 
-#include "app/theme_controller.h"
 #include "core/errors.h"
+#include "pages/components/theme_controller.h"
 #include "repositories/repository_registry.h"
 
 #include <QQmlApplicationEngine>
@@ -16,12 +16,14 @@ class QQuickWindow;
 
 namespace dormelo {
 
-// Registers every view-model with QML; safe to call more than once.
-void registerQmlTypes();
-// Gives an engine the repositories and theme that every page reaches for.
+// Gives an engine the QML modules, and the repositories and theme that every page reaches for.
 void setUpQmlEngine(QQmlEngine& engine, RepositoryRegistry& registry, ThemeController& theme);
-// The four repositories over the process-wide Api, LocalStorage and PackageInfoProvider.
+// The repositories over the process-wide Api, LocalStorage and PackageInfoProvider, with the key
+// store over that LocalStorage and the system's dialogs and browser.
 std::unique_ptr<RepositoryRegistry> createSharedRepositories();
+
+// Where a QML type of one of the tool's modules is served from, e.g. moduleUrl("LoginPage").
+[[nodiscard]] QUrl moduleUrl(const QString& type, const QString& module = QStringLiteral("Dormelo"));
 
 // The window's QML did not load: a defect of the build or of the installed Qt modules.
 DORMELO_DECLARE_FAILURE(WindowLoadError, Error);

@@ -1,13 +1,14 @@
 #include "pages/view_model.h"
 
-#include "core/fire_and_forget.h"
-
 #include <QDir>
 #include <exception>
 
 namespace dormelo {
 
 void ViewModel::componentComplete() {
+    if (bound()) {
+        return;
+    }
     // A failure here would otherwise unwind through the QML engine.
     try {
         setUp(RepositoryRegistry::of(this));

@@ -1,5 +1,7 @@
-// The four repositories every screen shares. The window creates them once; a QML-created object
-// asks for them with RepositoryRegistry::of(this), which finds the registry of its engine.
+// What every screen's state holder is built from: the shared repositories, the key store and the
+// system's dialogs and browser. The window creates them once; a QML-created view-model asks for
+// them with RepositoryRegistry::of(this), which finds the registry of its engine, and hands them to
+// its holder. Holders fetch nothing process-wide themselves.
 #pragma once
 
 #include <QObject>
@@ -12,15 +14,27 @@ namespace dormelo {
 class AdRepository;
 class AppInfoRepository;
 class ClientRepository;
+class FileDialogs;
+class KeyManagementRepository;
 class SettingsRepository;
+class UrlLauncher;
 
 class RepositoryRegistry : public QObject {
     Q_OBJECT
 
 public:
+    // The key store and the system's dialogs and browser; a page that needs one that is missing
+    // fails to build its holder.
+    struct Platform {
+        std::shared_ptr<KeyManagementRepository> keys;
+        std::shared_ptr<FileDialogs> dialogs;
+        std::shared_ptr<UrlLauncher> urls;
+    };
+
     RepositoryRegistry(std::shared_ptr<ClientRepository> client, std::shared_ptr<AdRepository> ad,
                        std::shared_ptr<AppInfoRepository> appInfo,
-                       std::shared_ptr<SettingsRepository> settings, QObject* parent = nullptr);
+                       std::shared_ptr<SettingsRepository> settings, Platform platform = {},
+                       QObject* parent = nullptr);
 
     // Makes the registry the one every object created by the engine finds.
     void attachTo(QQmlEngine& engine);
@@ -31,12 +45,17 @@ public:
     [[nodiscard]] const std::shared_ptr<AdRepository>& adRepository() const { return m_ad; }
     [[nodiscard]] const std::shared_ptr<AppInfoRepository>& appInfoRepository() const { return m_appInfo; }
     [[nodiscard]] const std::shared_ptr<SettingsRepository>& settingsRepository() const { return m_settings; }
+    // These three throw StateError when the registry was built without them.
+    [[nodiscard]] const std::shared_ptr<KeyManagementRepository>& keyRepository() const;
+    [[nodiscard]] const std::shared_ptr<FileDialogs>& fileDialogs() const;
+    [[nodiscard]] const std::shared_ptr<UrlLauncher>& urlLauncher() const;
 
 private:
     std::shared_ptr<ClientRepository> m_client;
     std::shared_ptr<AdRepository> m_ad;
     std::shared_ptr<AppInfoRepository> m_appInfo;
     std::shared_ptr<SettingsRepository> m_settings;
+    Platform m_platform;
 };
 
 } // namespace dormelo

@@ -1,6 +1,7 @@
 // The start-up rules for the command line, and that the window comes up whatever it holds.
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "pages/main_window/state/main_app_view_model.h"
 #include "platform/crash_reporter.h"
 #include "support/account_fixture.h"
 #include "support/crash_intake_server.h"
@@ -63,9 +64,9 @@ TEST(MainWindow, OpensWithTheTitleAndTheLoginScreen) {
     MainWindow window(std::nullopt, account.registry(), std::make_unique<ThemeController>(false));
     ASSERT_NE(window.window(), nullptr);
     EXPECT_EQ(window.window()->title(), "Dormelo Decoder Tool");
-    auto* mainApp = window.window()->property("mainApp").value<QObject*>();
+    auto* mainApp = window.window()->property("mainApp").value<MainAppViewModel*>();
     ASSERT_NE(mainApp, nullptr);
-    EXPECT_EQ(mainApp->property("screen").toString(), "login");
+    EXPECT_EQ(mainApp->screen(), MainAppViewModel::Login);
 }
 
 // The lines of console output that are the tool's own, not the crash reporter's diagnostics.

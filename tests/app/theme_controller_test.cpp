@@ -1,6 +1,6 @@
 // The colours QML draws with: the change between light and dark passes through blends and ends on
 // the target scheme after the 200 ms change.
-#include "app/theme_controller.h"
+#include "pages/components/theme_controller.h"
 #include "support/wait.h"
 
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
 // The colour pipeline checked layer by layer against the published Material colour vectors, then
 // the two themes generated from our seed.
-#include "app/constants/app_theme.h"
-#include "app/constants/md3/cam16.h"
-#include "app/constants/md3/color_utils.h"
-#include "app/constants/md3/hct.h"
-#include "app/constants/md3/scheme_tonal_spot.h"
-#include "app/constants/md3/tonal_palette.h"
+#include "pages/components/theme/app_theme.h"
+#include "pages/components/theme/md3/cam16.h"
+#include "pages/components/theme/md3/color_utils.h"
+#include "pages/components/theme/md3/hct.h"
+#include "pages/components/theme/md3/scheme_tonal_spot.h"
+#include "pages/components/theme/md3/tonal_palette.h"
 
 #include <QMetaProperty>
 #include <cmath>

@@ -2,10 +2,10 @@
 // items the way a physician clicks and types, against the local backend. A picture of every step
 // lands in <build>/screenshots/walkthrough-NN-<step>.png.
 #include "app/main_window.h"
-#include "app/theme_controller.h"
 #include "container/writer/nocta_writer.h"
 #include "data_providers/api.h"
 #include "handout/pdf_tools.h"
+#include "pages/components/theme_controller.h"
 #include "platform/file_dialogs.h"
 #include "platform/secret_store.h"
 #include "platform/url_launcher.h"

@@ -38,21 +38,21 @@ TEST_P(AdViewTest, TheBannerShowsTheSponsorAtMost200HighOrNothing) {
         }
         auto registry = account.registry(std::make_shared<AdRepository>(account.api));
         test::QmlHarness h(*registry, GetParam());
-        QQuickItem* banner = h.load("qrc:/dormelo/decrypt_workflow/Advertisement.qml", {}, QSize(500, 320));
+        QQuickItem* banner = h.load("Advertisement", {}, QSize(500, 320));
         ASSERT_NE(banner, nullptr);
         auto* viewModel = banner->findChild<AdViewModel*>("adViewModel");
         ASSERT_NE(viewModel, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return viewModel->kind() != "AdInitial"; }));
+        ASSERT_TRUE(waitUntil([&] { return viewModel->kind() != AdViewModel::Initial; }));
 
         if (c.shown.isEmpty()) {
-            EXPECT_EQ(viewModel->kind(), "AdNotFound");
-            EXPECT_EQ(viewModel->imageStatus(), "none") << "no image was asked for";
+            EXPECT_EQ(viewModel->kind(), AdViewModel::NotFound);
+            EXPECT_EQ(viewModel->imageStatus(), AdViewModel::NoImage) << "no image was asked for";
             EXPECT_FALSE(h.isShown("adLabel"));
             EXPECT_EQ(banner->implicitWidth(), 0);
             EXPECT_EQ(banner->implicitHeight(), 0);
         } else {
             EXPECT_EQ(h.text("adLabel"), "mit Unterstützung von:");
-            ASSERT_TRUE(waitUntil([&] { return viewModel->imageStatus() == "ready"; }));
+            ASSERT_TRUE(waitUntil([&] { return viewModel->imageStatus() == AdViewModel::ImageReady; }));
             QQuickItem* image = h.item("adImage");
             ASSERT_NE(image, nullptr);
             EXPECT_EQ(QSizeF(image->width(), image->height()), QSizeF(c.shown));

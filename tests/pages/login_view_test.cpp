@@ -26,7 +26,7 @@ using test::AccountFixture;
 using test::QmlHarness;
 using test::runTask;
 using test::waitUntil;
-using Field = LoginViewModel::RegisterField;
+using Field = RegisterField;
 
 const char* const messageNames[] = {"emailMessage",         "passwordMessage", "jobTitleMessage",
                                     "displayNameMessage",   "addressMessage",  "tosMessage",
@@ -39,7 +39,7 @@ public:
         : harness(registry, dark) {
         mainApp.bindCubit(std::make_shared<MainAppCubit>(std::move(repository)));
         runTask(mainApp.cubit()->load());
-        page = harness.load(QStringLiteral("qrc:/dormelo/login/LoginPage.qml"),
+        page = harness.load(QStringLiteral("LoginPage"),
                             {{QStringLiteral("mainApp"), QVariant::fromValue(&mainApp)}}, QSize(1000, 960));
         if (page != nullptr) {
             viewModel = qobject_cast<LoginViewModel*>(page->property("viewModel").value<QObject*>());
@@ -47,8 +47,8 @@ public:
     }
 
     [[nodiscard]] const LoginState& state() const { return viewModel->cubit()->state(); }
-    [[nodiscard]] bool shows(const char* kind) const {
-        return waitUntil([&] { return viewModel->kind() == QLatin1String(kind); });
+    [[nodiscard]] bool shows(LoginViewModel::Kind kind) const {
+        return waitUntil([&] { return viewModel->kind() == kind; });
     }
     [[nodiscard]] MainAppState mainAppState() const { return mainApp.cubit()->state(); }
 
@@ -107,17 +107,14 @@ public:
 
 class LoginViewTest : public ::testing::Test, public AccountFixture {
 protected:
-    void SetUp() override { UrlLauncher::setInstance(launcher); }
-    void TearDown() override { UrlLauncher::setInstance(nullptr); }
-
     std::unique_ptr<LoginPageHarness> open(bool dark = false) {
         auto page = std::make_unique<LoginPageHarness>(*registry, clientRepository, dark);
         EXPECT_NE(page->viewModel, nullptr);
         return page;
     }
 
-    std::unique_ptr<RepositoryRegistry> registry = AccountFixture::registry();
     std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
+    std::unique_ptr<RepositoryRegistry> registry = AccountFixture::registry(nullptr, nullptr, launcher);
 };
 
 TEST(LoginViewMessages, EveryBitHasItsMessageUnderItsField) {
@@ -145,7 +142,7 @@ TEST(LoginViewMessages, EveryBitHasItsMessageUnderItsField) {
         {Field::jobTitle, 1, ""},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(LoginViewModel::_errorMessage(row.field, row.bits), QString::fromUtf8(row.message))
+        EXPECT_EQ(registerFieldMessage(row.field, row.bits), QString::fromUtf8(row.message))
             << static_cast<int>(row.field) << " with " << row.bits;
     }
 }
@@ -153,9 +150,9 @@ TEST(LoginViewMessages, EveryBitHasItsMessageUnderItsField) {
 TEST_F(LoginViewTest, RegistrationMessagesShowUnderTheirFields) {
     backend.createUser(QStringLiteral("belegt@example.org"), password, true);
     auto page = open();
-    ASSERT_TRUE(page->shows("LoginShowLogin"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
     page->harness.click(QStringLiteral("switchToRegisterButton"));
-    ASSERT_TRUE(page->shows("LoginShowRegister"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowRegister));
 
     const QString accept = QStringLiteral("Bitte akzeptieren, um fortzufahren");
     page->harness.click(QStringLiteral("registerButton"));
@@ -210,7 +207,7 @@ TEST_F(LoginViewTest, RegistrationMessagesShowUnderTheirFields) {
     for (const Row& row : rows) {
         page->viewModel->switchView();
         page->viewModel->switchView();
-        ASSERT_TRUE(page->shows("LoginShowRegister"));
+        ASSERT_TRUE(page->shows(LoginViewModel::ShowRegister));
         // A fresh form has fresh fields.
         EXPECT_EQ(page->harness.text(QStringLiteral("registerEmailField")), QString()) << row.name;
         std::map<QString, QString> typed = valid;
@@ -232,9 +229,9 @@ TEST_F(LoginViewTest, RegistrationMessagesShowUnderTheirFields) {
 
 TEST_F(LoginViewTest, RegisterConfirmAndSignInWithTheKeyboard) {
     auto page = open();
-    ASSERT_TRUE(page->shows("LoginShowLogin"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
     page->harness.click(QStringLiteral("switchToRegisterButton"));
-    ASSERT_TRUE(page->shows("LoginShowRegister"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowRegister));
     page->fillRegisterForm(email, password);
     const auto* form = std::get_if<LoginShowRegister>(&page->state());
     ASSERT_NE(form, nullptr);
@@ -248,13 +245,13 @@ TEST_F(LoginViewTest, RegisterConfirmAndSignInWithTheKeyboard) {
     for (int i = 0; i < 4; ++i) {
         page->harness.click(QStringLiteral("registerButton"));
     }
-    ASSERT_TRUE(page->shows("LoginRegisterSuccessful"));
+    ASSERT_TRUE(page->shows(LoginViewModel::RegisterSuccessful));
     EXPECT_EQ(page->harness.text(QStringLiteral("headlineText")),
               QStringLiteral("Registrierung erfolgreich abgeschlossen.\n"
                              "Sie können sich jetzt mit Ihren Nutzerdaten einloggen."));
     page->harness.screenshot(QStringLiteral("login-register-success"));
     page->harness.click(QStringLiteral("toLoginButton"));
-    ASSERT_TRUE(page->shows("LoginShowLogin"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
 
     backend.verify(email);
     page->harness.typeText(QStringLiteral("emailField"), email);
@@ -266,7 +263,7 @@ TEST_F(LoginViewTest, RegisterConfirmAndSignInWithTheKeyboard) {
 TEST_F(LoginViewTest, WrongCredentialsShowTheErrorRowUntilTheFormIsFresh) {
     backend.createUser(email, password, true);
     auto page = open();
-    ASSERT_TRUE(page->shows("LoginShowLogin"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
     EXPECT_FALSE(page->harness.isShown(QStringLiteral("loginErrorRow")));
     page->harness.screenshot(QStringLiteral("login-form"));
 
@@ -284,7 +281,7 @@ TEST_F(LoginViewTest, WrongCredentialsShowTheErrorRowUntilTheFormIsFresh) {
     EXPECT_TRUE(page->harness.isShown(QStringLiteral("loginErrorRow")));
     page->harness.click(QStringLiteral("switchToRegisterButton"));
     page->harness.click(QStringLiteral("switchToLoginButton"));
-    ASSERT_TRUE(page->shows("LoginShowLogin"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
     EXPECT_FALSE(page->harness.isShown(QStringLiteral("loginErrorRow")));
     EXPECT_EQ(page->harness.text(QStringLiteral("emailField")), QString());
 }
@@ -292,11 +289,11 @@ TEST_F(LoginViewTest, WrongCredentialsShowTheErrorRowUntilTheFormIsFresh) {
 TEST_F(LoginViewTest, NoServerShowsTheConnectionErrorViewAndItsRetry) {
     backend.stop();
     auto page = open();
-    ASSERT_TRUE(page->shows("LoginShowLogin"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
     page->harness.typeText(QStringLiteral("emailField"), email);
     page->harness.typeText(QStringLiteral("passwordField"), password);
     page->harness.click(QStringLiteral("loginButton"));
-    ASSERT_TRUE(page->shows("LoginError"));
+    ASSERT_TRUE(page->shows(LoginViewModel::Error));
     EXPECT_EQ(page->harness.text(QStringLiteral("connectionErrorTitle")),
               QStringLiteral("Verbindungsfehler"));
     EXPECT_EQ(page->harness.text(QStringLiteral("connectionErrorText")),
@@ -304,7 +301,7 @@ TEST_F(LoginViewTest, NoServerShowsTheConnectionErrorViewAndItsRetry) {
                              "Internetverbindung oder probieren Sie es später noch einmal."));
     page->harness.screenshot(QStringLiteral("login-connection-error"));
     page->harness.click(QStringLiteral("retryButton"));
-    EXPECT_TRUE(page->shows("LoginShowLogin"));
+    EXPECT_TRUE(page->shows(LoginViewModel::ShowLogin));
 }
 
 TEST_F(LoginViewTest, AnExpiredSignInIsExplainedOnTheForm) {
@@ -314,7 +311,7 @@ TEST_F(LoginViewTest, AnExpiredSignInIsExplainedOnTheForm) {
     // The sign-in runs out; the main window builds the login page anew.
     runTask(page->mainApp.cubit()->loginExpired());
     page->viewModel->load();
-    ASSERT_TRUE(page->shows("LoginShowLogin"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
     EXPECT_EQ(page->message("loginErrorText"),
               QStringLiteral("Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an."));
     page->harness.screenshot(QStringLiteral("login-form-expired"));
@@ -330,13 +327,13 @@ TEST_F(LoginViewTest, StoredSignInGoesOnWithoutTyping) {
     api.logout();
     auto page = open();
     EXPECT_TRUE(waitUntil([&] { return page->mainAppState() == MainAppState(MainAppWorkflow{}); }));
-    EXPECT_EQ(page->viewModel->kind(), QStringLiteral("LoginLoading"));
+    EXPECT_EQ(page->viewModel->kind(), LoginViewModel::Loading);
 }
 
 TEST_F(LoginViewTest, LegalPagesOpenByMouseAndKeyboard) {
     auto page = open();
     page->viewModel->showRegisterView();
-    ASSERT_TRUE(page->shows("LoginShowRegister"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowRegister));
     // A click on the link's words, which follow "Ich stimme hiermit dem " on the first line.
     QQuickItem* sentence = page->harness.item(QStringLiteral("dataProcessingLink"));
     ASSERT_NE(sentence, nullptr);
@@ -373,14 +370,14 @@ TEST_F(LoginViewTest, EveryControlIsReachableWithTabAndNamed) {
         }
         return names;
     };
-    ASSERT_TRUE(page->shows("LoginShowLogin"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
     const QSet<QString> login = reached();
     EXPECT_TRUE(
         login.contains(QSet<QString>{"emailField", "passwordField", "loginButton", "switchToRegisterButton"}))
         << QStringList(login.values()).join(", ").toStdString();
 
     page->viewModel->showRegisterView();
-    ASSERT_TRUE(page->shows("LoginShowRegister"));
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowRegister));
     const QSet<QString> registration = reached();
     EXPECT_TRUE(registration.contains(QSet<QString>{
         "registerEmailField", "registerPasswordField", "registerPasswordRepeatField", "jobTitleBox",
@@ -395,7 +392,7 @@ TEST_F(LoginViewTest, ScreenshotsOfEveryScreen) {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         auto page = open(dark);
-        ASSERT_TRUE(page->shows("LoginShowLogin"));
+        ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
         page->harness.screenshot(QStringLiteral("login-form"));
         page->harness.typeText(QStringLiteral("emailField"), email);
         page->harness.typeText(QStringLiteral("passwordField"), QStringLiteral("falsch-falsch"));
@@ -404,7 +401,7 @@ TEST_F(LoginViewTest, ScreenshotsOfEveryScreen) {
         page->harness.screenshot(QStringLiteral("login-form-failed"));
 
         page->harness.click(QStringLiteral("switchToRegisterButton"));
-        ASSERT_TRUE(page->shows("LoginShowRegister"));
+        ASSERT_TRUE(page->shows(LoginViewModel::ShowRegister));
         page->harness.screenshot(QStringLiteral("login-register"));
         page->harness.click(QStringLiteral("registerButton"));
         ASSERT_TRUE(waitUntil([&] { return !page->messages().empty(); }));
@@ -413,7 +410,7 @@ TEST_F(LoginViewTest, ScreenshotsOfEveryScreen) {
         page->fillRegisterForm(
             dark ? QStringLiteral("dunkel@example.org") : QStringLiteral("hell@example.org"), password);
         page->harness.click(QStringLiteral("registerButton"));
-        ASSERT_TRUE(page->shows("LoginRegisterSuccessful"));
+        ASSERT_TRUE(page->shows(LoginViewModel::RegisterSuccessful));
         page->harness.screenshot(QStringLiteral("login-register-success"));
     }
 }
@@ -431,7 +428,8 @@ struct ScriptedAccount {
     LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()),
                          std::make_shared<InMemorySecretStore>()};
     std::shared_ptr<ClientRepository> repository = std::make_shared<ClientRepository>(api, storage);
-    RepositoryRegistry registry{repository, nullptr, nullptr, nullptr};
+    RepositoryRegistry registry{
+        repository, nullptr, nullptr, nullptr, {nullptr, nullptr, std::make_shared<RecordingUrlLauncher>()}};
 
     [[nodiscard]] static QByteArray signInAnswer() {
         return R"({"token":")" + test::tokenExpiringIn(3600).toUtf8() + R"(","record":)" + record + "}";
@@ -455,7 +453,7 @@ TEST(LoginViewScripted, WaitingViewAndGarbage) {
 
         account.server.enqueue(ScriptedAccount::Answer::reply(200, "<html>Wartung</html>"));
         page.viewModel->load();
-        ASSERT_TRUE(page.shows("LoginError"));
+        ASSERT_TRUE(page.shows(LoginViewModel::Error));
         page.harness.screenshot(QStringLiteral("login-connection-error"));
     }
 }
@@ -470,7 +468,7 @@ TEST(LoginViewScripted, RefusedSignInsAskToTryLaterAndTheButtonWorksAgain) {
         // A fresh form for each answer.
         page.viewModel->switchView();
         page.viewModel->switchView();
-        ASSERT_TRUE(page.shows("LoginShowLogin"));
+        ASSERT_TRUE(page.shows(LoginViewModel::ShowLogin));
         ASSERT_TRUE(page.message("loginErrorText").isEmpty());
         page.harness.typeText(QStringLiteral("emailField"), QStringLiteral("a@b.de"));
         page.harness.typeText(QStringLiteral("passwordField"), QStringLiteral("schlafgut123"));
@@ -492,9 +490,9 @@ TEST(LoginViewScripted, ARefusedRegistrationKeepsTheFormAndSaysSo) {
     using Answer = ScriptedAccount::Answer;
     ScriptedAccount account;
     LoginPageHarness page(account.registry, account.repository, false);
-    ASSERT_TRUE(page.shows("LoginShowLogin"));
+    ASSERT_TRUE(page.shows(LoginViewModel::ShowLogin));
     page.harness.click(QStringLiteral("switchToRegisterButton"));
-    ASSERT_TRUE(page.shows("LoginShowRegister"));
+    ASSERT_TRUE(page.shows(LoginViewModel::ShowRegister));
     page.fillRegisterForm(QStringLiteral("praxis@example.org"), QStringLiteral("schlafgut123"));
     EXPECT_FALSE(page.harness.isShown(QStringLiteral("registerErrorRow")));
 
@@ -504,7 +502,7 @@ TEST(LoginViewScripted, ARefusedRegistrationKeepsTheFormAndSaysSo) {
         return page.message("registerErrorText") ==
                QStringLiteral("Registrierung fehlgeschlagen. Bitte versuchen Sie es später noch einmal.");
     }));
-    EXPECT_EQ(page.viewModel->kind(), QStringLiteral("LoginShowRegister"));
+    EXPECT_EQ(page.viewModel->kind(), LoginViewModel::ShowRegister);
     EXPECT_EQ(page.harness.text(QStringLiteral("registerEmailField")), QStringLiteral("praxis@example.org"));
     EXPECT_EQ(page.harness.text(QStringLiteral("addressField")), QStringLiteral("Am Bach 2, 50667 Köln"));
     EXPECT_TRUE(page.messages().empty());
@@ -515,7 +513,7 @@ TEST(LoginViewScripted, ARefusedRegistrationKeepsTheFormAndSaysSo) {
     account.server.enqueue(Answer::drop());
     account.server.enqueue(Answer::drop());
     page.harness.click(QStringLiteral("registerButton"));
-    EXPECT_TRUE(page.shows("LoginError"));
+    EXPECT_TRUE(page.shows(LoginViewModel::Error));
 }
 
 } // namespace

@@ -161,7 +161,7 @@ TEST_P(MainAppViewTest, ProgressAndValidationViews) {
     auto repositories = registry();
     test::QmlHarness harness(*repositories, GetParam());
 
-    harness.load(QStringLiteral("qrc:/dormelo/main_window/ProgressView.qml"),
+    harness.load(QStringLiteral("Dormelo.Components/ProgressView"),
                  {{"text", QStringLiteral("Initialisierung läuft ...")}});
     EXPECT_EQ(harness.text("progressText"), "Initialisierung läuft ...");
     harness.screenshot(QStringLiteral("progress-view"));
@@ -171,8 +171,7 @@ TEST_P(MainAppViewTest, ProgressAndValidationViews) {
     auto cubit = std::make_shared<MainAppCubit>(clientRepository);
     viewModel.bindCubit(cubit);
     test::QmlHarness validation(*repositories, GetParam());
-    validation.load(QStringLiteral("qrc:/dormelo/main_window/WaitForValidationView.qml"),
-                    {{"mainApp", QVariant::fromValue(&viewModel)}});
+    validation.load(QStringLiteral("WaitForValidationView"), {{"mainApp", QVariant::fromValue(&viewModel)}});
     EXPECT_EQ(validation.text("validationHeading"), "E-Mail Adresse noch nicht bestätigt.");
     EXPECT_EQ(validation.text("resendVerificationButton"), "Verifikations E-Mail erneut senden");
     EXPECT_EQ(validation.text("checkAgainButton"), "Erneut prüfen");
@@ -180,7 +179,7 @@ TEST_P(MainAppViewTest, ProgressAndValidationViews) {
 
     backend.verify(email);
     validation.click(QStringLiteral("checkAgainButton"));
-    EXPECT_TRUE(test::waitUntil([&] { return viewModel.screen() == "workflow"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return viewModel.screen() == MainAppViewModel::Workflow; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, MainAppViewTest, ::testing::Values(false, true),

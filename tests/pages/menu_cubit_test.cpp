@@ -493,6 +493,32 @@ TEST_F(MenuCubitTest, MismatchQuestionUploadsTheLocalKeyOnlyWhenConfirmed) {
     EXPECT_EQ(serverKey(), sharedPublicRecord());
 }
 
+// The dialog answers the question it shows by its type: an answer to a question no longer shown
+// changes nothing, cancelling goes back, confirming runs what the question offered.
+TEST_F(MenuCubitTest, AnswersNameTheirQuestion) {
+    signInAndLoad(AccountKey::shared, true);
+    const MenuState start = cubit->state();
+    const auto shows = [this](Type type) {
+        const auto* shown = std::get_if<MenuMessage>(&cubit->state());
+        return shown != nullptr && shown->messageType == type;
+    };
+    cubit->showOutOfSyncDialog();
+    runTask(cubit->confirm(Type::noKeys));
+    cubit->cancel(Type::generateOverride);
+    EXPECT_TRUE(shows(Type::importKeyMismatchOnline)) << "an answer to another question";
+
+    cubit->cancel(Type::importKeyMismatchOnline);
+    EXPECT_EQ(cubit->state(), start);
+    runTask(cubit->confirm(Type::importKeyMismatchOnline));
+    EXPECT_EQ(cubit->state(), start) << "the question is gone";
+
+    runTask(cubit->generateKeys());
+    ASSERT_TRUE(shows(Type::generateOverride));
+    runTask(cubit->confirm(Type::generateOverride));
+    EXPECT_TRUE(shows(Type::generateDone));
+    EXPECT_NE(serverKey(), sharedPublicRecord()) << "the confirmed question generated a new pair";
+}
+
 TEST_F(MenuCubitTest, UploadFailingWithoutServerNeverStrandsAQuestion) {
     signInAndLoad(AccountKey::none, false);
     backend.stop();
@@ -733,7 +759,7 @@ TEST(MenuMessages, EveryMessageHasItsDialog) {
     };
     ASSERT_EQ(std::size(rows), std::size_t(Type::handoutFailed) + 1);
     for (const auto& row : rows) {
-        SCOPED_TRACE(nameOf(row.type).toStdString());
+        SCOPED_TRACE(enumKey(row.type).toStdString());
         const MenuMessageCallback message = _selectMessage(row.type);
         EXPECT_EQ(message.title, QString::fromUtf8(row.title));
         EXPECT_EQ(message.text, QString::fromUtf8(row.text));

@@ -70,15 +70,7 @@ bool waitOpened(QmlHarness& harness, const char* name) {
 
 class MenuViewTest : public ::testing::Test, public AccountFixture {
 protected:
-    MenuViewTest() {
-        // The holder the bar builds itself finds no account in an empty store and stays initial
-        // until the test's holder takes its place.
-        LocalStorage::setInstanceForTesting(std::make_unique<LocalStorage>(
-            std::make_shared<PreferencesStore>(emptyDir.path()), std::make_shared<InMemorySecretStore>()));
-        mainAppViewModel.bindCubit(mainAppCubit);
-        FileDialogs::setInstance(dialogs);
-    }
-    ~MenuViewTest() override { FileDialogs::setInstance(nullptr); }
+    MenuViewTest() { mainAppViewModel.bindCubit(mainAppCubit); }
 
     // Shows the bar, then puts the test's holder in place of the one it built.
     QQuickItem* showBar(QmlHarness& harness, QVariantMap properties = {}) {
@@ -120,7 +112,14 @@ protected:
     std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
     std::shared_ptr<RecordingUrlLauncher> urls = std::make_shared<RecordingUrlLauncher>();
     std::shared_ptr<ScriptedMenu> menu;
-    std::unique_ptr<RepositoryRegistry> repositories = registry();
+    // The holder the bar builds itself finds no account in an empty store and stays initial until
+    // the test's holder takes its place.
+    Api idleApi{backend.baseUrl()};
+    LocalStorage emptyStorage{std::make_shared<PreferencesStore>(emptyDir.path()),
+                              std::make_shared<InMemorySecretStore>()};
+    std::unique_ptr<RepositoryRegistry> repositories = std::make_unique<RepositoryRegistry>(
+        std::make_shared<ClientRepository>(idleApi, emptyStorage), nullptr, appInfoRepository,
+        settingsRepository, RepositoryRegistry::Platform{keys, dialogs, urls});
     MenuViewModel* viewModel = nullptr;
     Client client;
 };
@@ -179,7 +178,7 @@ TEST_F(MenuViewTest, KeyWarningShowsOnlyForAMissingOrDifferentPair) {
     QmlHarness harness(*repositories);
     ASSERT_NE(showBar(harness), nullptr);
     for (const auto& c : cases) {
-        SCOPED_TRACE(nameOf(c.status).toStdString());
+        SCOPED_TRACE(enumKey(c.status).toStdString());
         menu->publish(loaded(c.status));
         EXPECT_EQ(harness.isShown("keyWarningButton"), c.shown);
         if (!c.shown) {
@@ -213,7 +212,7 @@ TEST_F(MenuViewTest, OnTheVerificationNoticeOnlyTitleAndBackArrowShow) {
     backend.createUser(email, password, false);
     runTask(clientRepository->login(email, password));
     runTask(mainAppCubit->verifyLogin());
-    ASSERT_EQ(mainAppViewModel.screen(), "waitForValidation");
+    ASSERT_EQ(mainAppViewModel.screen(), MainAppViewModel::WaitForValidation);
     client = runTask(clientRepository->get()).value();
 
     QmlHarness harness(*repositories);
@@ -231,7 +230,7 @@ TEST_F(MenuViewTest, OnTheVerificationNoticeOnlyTitleAndBackArrowShow) {
 
     EXPECT_TRUE(focusedWhileTabbing(harness, 2).contains("appBarBack"));
     harness.click("appBarBack");
-    EXPECT_TRUE(waitUntil([&] { return mainAppViewModel.screen() == "login"; }));
+    EXPECT_TRUE(waitUntil([&] { return mainAppViewModel.screen() == MainAppViewModel::Login; }));
     EXPECT_EQ(runTask(storage.get("api_token")), std::nullopt);
 }
 
@@ -249,7 +248,7 @@ TEST_F(MenuViewTest, EveryMessageOpensItsDialog) {
         for (int value = 0; value <= int(Type::handoutFailed); ++value) {
             const auto type = Type(value);
             const MenuMessageCallback expected = _selectMessage(type);
-            SCOPED_TRACE(nameOf(type).toStdString());
+            SCOPED_TRACE(enumKey(type).toStdString());
             // A failure carries its reason beneath the text.
             const QString reason = expected.title == "Fehler!"
                                        ? QStringLiteral("Der gewählte Ordner existiert nicht.")
@@ -270,7 +269,7 @@ TEST_F(MenuViewTest, EveryMessageOpensItsDialog) {
             const QQuickItem* focused = harness.window()->activeFocusItem();
             ASSERT_NE(focused, nullptr);
             EXPECT_EQ(focused->objectName(), expected.isWarning ? "messageCancel" : "messageConfirm");
-            harness.screenshot(QStringLiteral("message-") + nameOf(type));
+            harness.screenshot(QStringLiteral("message-") + enumKey(type));
 
             // A click outside does not close it; its buttons do.
             QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 795));
@@ -413,7 +412,7 @@ TEST_F(MenuViewTest, LogoutClosesTheMenuAndLeadsToTheLogin) {
     menu->publish(loaded(Status::doesNotExist));
     harness.click("menuButton");
     harness.click("menuLogout");
-    EXPECT_TRUE(waitUntil([&] { return mainAppViewModel.screen() == "login"; }));
+    EXPECT_TRUE(waitUntil([&] { return mainAppViewModel.screen() == MainAppViewModel::Login; }));
     EXPECT_TRUE(waitUntil([&] { return !harness.isShown("menuLogout"); }));
 }
 

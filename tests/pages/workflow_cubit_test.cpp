@@ -88,7 +88,7 @@ protected:
         return runTask(m_settings->get()).defaultExportFilePath.value_or("<none>");
     }
 
-    std::shared_ptr<WorkflowCubit> m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_dialogs);
+    std::shared_ptr<WorkflowCubit> m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs);
     std::vector<WorkflowState> m_published;
 };
 
@@ -174,7 +174,7 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
         if (c.keyStored) {
             storeKeyPair();
         }
-        auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_dialogs);
+        auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs);
         std::vector<WorkflowState> published;
         cubit->listen([&](const WorkflowState& s) { published.push_back(s); });
         const QString path = c.file();
@@ -215,7 +215,7 @@ TEST_F(WorkflowCubitTest, ThePickerShowsLoadingWhileOpenAndReturnsOnCancelOrAFor
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_dialogs);
+        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs);
         m_dialogs->holdNext();
         auto picking = m_cubit->openFilePicker();
         ASSERT_TRUE(m_dialogs->isHolding());
@@ -517,7 +517,7 @@ TEST_F(WorkflowCubitTest, DecodingRunsOffTheUiThreadAndAClosedHolderPublishesNot
     EXPECT_GT(turnsWhileLoading, 0) << "the event loop did not run while the container was decoded";
     EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->state()));
 
-    auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_dialogs);
+    auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs);
     auto opening = cubit->setFilePath(path);
     cubit->close();
     runTask(std::move(opening));

@@ -86,6 +86,8 @@ public:
     }();
     std::shared_ptr<SettingsRepository> m_settings =
         std::make_shared<SettingsRepository>(LocalStorage::instance());
+    std::shared_ptr<KeyManagementRepository> m_keys = std::make_shared<KeyManagementRepository>(
+        LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
     std::shared_ptr<ScriptedFileDialogs> m_dialogs = std::make_shared<ScriptedFileDialogs>();
 };
 

@@ -36,14 +36,13 @@ protected:
     void show(const QString& startPath = {}) {
         m_harness = std::make_unique<test::QmlHarness>(*m_registry, dark());
         m_mainApp.bindCubit(std::make_shared<MainAppCubit>(m_account.clientRepository));
-        QQuickItem* page =
-            m_harness->load("qrc:/dormelo/decrypt_workflow/DecryptWorkFlowPage.qml",
-                            {{"filePath", startPath}, {"mainApp", QVariant::fromValue(&m_mainApp)}});
+        QQuickItem* page = m_harness->load(
+            "DecryptWorkFlowPage", {{"filePath", startPath}, {"mainApp", QVariant::fromValue(&m_mainApp)}});
         ASSERT_NE(page, nullptr);
         m_viewModel = page->property("workflow").value<WorkflowViewModel*>();
         ASSERT_NE(m_viewModel, nullptr);
         if (startPath.isEmpty()) {
-            m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_dialogs);
+            m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs);
             m_viewModel->bindCubit(m_cubit);
         } else {
             m_cubit = m_viewModel->cubit();
@@ -91,7 +90,10 @@ protected:
     }
 
     test::AccountFixture m_account;
-    std::unique_ptr<RepositoryRegistry> m_registry = m_account.registry();
+    // The page's own holder opens with the fixture's keys and scripted dialogs.
+    std::unique_ptr<RepositoryRegistry> m_registry = std::make_unique<RepositoryRegistry>(
+        m_account.clientRepository, nullptr, m_account.appInfoRepository, m_account.settingsRepository,
+        RepositoryRegistry::Platform{m_keys, m_dialogs, nullptr});
     MainAppViewModel m_mainApp;
     std::unique_ptr<test::QmlHarness> m_harness;
     WorkflowViewModel* m_viewModel = nullptr;

@@ -7,15 +7,20 @@
 #include "data_providers/api.h"
 #include "data_providers/local_storage.h"
 #include "data_providers/package_info_provider.h"
+#include "platform/file_dialogs.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
+#include "platform/url_launcher.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
+#include "repositories/key_management_repository.h"
 #include "repositories/repository_registry.h"
 #include "repositories/settings_repository.h"
 #include "support/in_memory_secret_store.h"
 #include "support/local_backend.h"
+#include "support/recording_url_launcher.h"
 #include "support/run_task.h"
+#include "support/scripted_file_dialogs.h"
 
 #include <QTemporaryDir>
 #include <chrono>
@@ -51,11 +56,20 @@ struct AccountFixture {
     std::shared_ptr<ClientRepository> clientRepository = std::make_shared<ClientRepository>(api, storage);
     std::shared_ptr<SettingsRepository> settingsRepository = std::make_shared<SettingsRepository>(storage);
     std::shared_ptr<AppInfoRepository> appInfoRepository = std::make_shared<AppInfoRepository>(packageInfo);
+    std::shared_ptr<KeyManagementRepository> keyRepository =
+        std::make_shared<KeyManagementRepository>(storage, KeyManagementRepository::_getSecureRandom());
 
-    // The registry the window would offer; `ad` is the advertisement repository where a test has one.
-    std::unique_ptr<RepositoryRegistry> registry(std::shared_ptr<AdRepository> ad = nullptr) {
-        return std::make_unique<RepositoryRegistry>(clientRepository, std::move(ad), appInfoRepository,
-                                                    settingsRepository);
+    // The registry the window would offer, with the key store over this fixture's storage; `ad` is the
+    // advertisement repository where a test has one. Dialogs and browser are the test's, or ones that
+    // answer nothing and open nothing.
+    std::unique_ptr<RepositoryRegistry> registry(std::shared_ptr<AdRepository> ad = nullptr,
+                                                 std::shared_ptr<FileDialogs> dialogs = nullptr,
+                                                 std::shared_ptr<UrlLauncher> urls = nullptr) {
+        return std::make_unique<RepositoryRegistry>(
+            clientRepository, std::move(ad), appInfoRepository, settingsRepository,
+            RepositoryRegistry::Platform{
+                keyRepository, dialogs ? std::move(dialogs) : std::make_shared<ScriptedFileDialogs>(),
+                urls ? std::move(urls) : std::make_shared<RecordingUrlLauncher>()});
     }
 
     // Points the process-wide Api and LocalStorage, which the window and its pages' own holders

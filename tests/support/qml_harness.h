@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/main_window.h"
-#include "app/theme_controller.h"
+#include "pages/components/theme_controller.h"
 #include "repositories/repository_registry.h"
 #include "support/quick_driver.h"
 
@@ -39,9 +39,16 @@ public:
     QmlHarness(const QmlHarness&) = delete;
     QmlHarness& operator=(const QmlHarness&) = delete;
 
-    // Loads the page into a themed window of the given size and shows it.
-    QQuickItem* load(const QString& url, const QVariantMap& properties = {}, QSize size = {1000, 800}) {
-        QQmlComponent frame(&m_engine, QUrl(QStringLiteral("qrc:/dormelo/components/DormeloWindow.qml")));
+    // Loads the page into a themed window of the given size and shows it. The page is a type of the
+    // Dormelo module ("LoginPage"), of another one ("Dormelo.Components/ProgressView"), or a test's
+    // own file (a file: URL).
+    QQuickItem* load(const QString& page, const QVariantMap& properties = {}, QSize size = {1000, 800}) {
+        const qsizetype slash = page.lastIndexOf(QLatin1Char('/'));
+        const QUrl url = page.startsWith(QLatin1String("file:")) ? QUrl(page)
+                         : slash < 0                             ? moduleUrl(page)
+                                     : moduleUrl(page.mid(slash + 1), page.left(slash));
+        QQmlComponent frame(&m_engine,
+                            moduleUrl(QStringLiteral("DormeloWindow"), QStringLiteral("Dormelo.Components")));
         QObject* created = frame.create();
         if (created == nullptr) {
             ADD_FAILURE() << frame.errorString().toStdString();
@@ -56,7 +63,7 @@ public:
         m_window->show();
         auto* item = loader->property("item").value<QQuickItem*>();
         if (item == nullptr) {
-            ADD_FAILURE() << "page did not load: " << url.toStdString();
+            ADD_FAILURE() << "page did not load: " << page.toStdString();
         }
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window));
         return item;

@@ -2,12 +2,13 @@
 // Qt 6.4's Material style is the older generation, so the look is drawn here.
 import QtQuick
 import QtQuick.Controls
+import Dormelo.Components
 
 Button {
     id: control
 
     property color containerColor: "transparent"
-    property color labelColor: theme.colors.primary
+    property color labelColor: Theme.colors.primary
     property color borderColor: "transparent"
 
     Accessible.name: text
@@ -24,7 +25,7 @@ Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: control.enabled ? control.labelColor : Qt.rgba(theme.colors.onSurface.r, theme.colors.onSurface.g, theme.colors.onSurface.b, 0.38)
+        color: control.enabled ? control.labelColor : Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g, Theme.colors.onSurface.b, 0.38)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -35,9 +36,9 @@ Button {
         implicitHeight: 40
         radius: height / 2
         color: control.enabled ? control.containerColor
-                               : (control.containerColor.a > 0 ? Qt.rgba(theme.colors.onSurface.r, theme.colors.onSurface.g, theme.colors.onSurface.b, 0.12) : "transparent")
+                               : (control.containerColor.a > 0 ? Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g, Theme.colors.onSurface.b, 0.12) : "transparent")
         border.width: control.borderColor.a > 0 ? 1 : 0
-        border.color: control.enabled ? control.borderColor : Qt.rgba(theme.colors.onSurface.r, theme.colors.onSurface.g, theme.colors.onSurface.b, 0.12)
+        border.color: control.enabled ? control.borderColor : Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g, Theme.colors.onSurface.b, 0.12)
 
         Rectangle {
             anchors.fill: parent

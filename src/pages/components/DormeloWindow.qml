@@ -3,18 +3,19 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Dormelo.Components
 
 ApplicationWindow {
     id: window
 
     property alias contentLoader: loader
 
-    Material.theme: theme.dark ? Material.Dark : Material.Light
-    Material.accent: theme.colors.primary
-    Material.primary: theme.colors.primary
-    Material.background: theme.colors.surface
-    Material.foreground: theme.colors.onSurface
-    color: theme.colors.surface
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.colors.primary
+    Material.primary: Theme.colors.primary
+    Material.background: Theme.colors.surface
+    Material.foreground: Theme.colors.onSurface
+    color: Theme.colors.surface
     font.capitalization: Font.MixedCase
 
     // Puts a page with its initial properties into the window.

@@ -1,6 +1,7 @@
 import QtQuick
+import Dormelo.Components
 
 ButtonBase {
-    containerColor: theme.colors.primary
-    labelColor: theme.colors.onPrimary
+    containerColor: Theme.colors.primary
+    labelColor: Theme.colors.onPrimary
 }

@@ -1,5 +1,6 @@
 import QtQuick
+import Dormelo.Components
 
 ButtonBase {
-    borderColor: theme.colors.outline
+    borderColor: Theme.colors.outline
 }

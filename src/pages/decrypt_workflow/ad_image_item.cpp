@@ -7,11 +7,25 @@ namespace dormelo {
 AdImageItem::AdImageItem(QQuickItem* parent)
     : QQuickPaintedItem(parent) {}
 
-void AdImageItem::setImage(const QImage& image) {
-    m_image = image;
-    setImplicitSize(image.width(), image.height());
+void AdImageItem::setAd(AdViewModel* ad) {
+    if (m_ad == ad) {
+        return;
+    }
+    if (m_ad) {
+        disconnect(m_ad, nullptr, this, nullptr);
+    }
+    m_ad = ad;
+    if (m_ad) {
+        connect(m_ad, &AdViewModel::imageChanged, this, &AdImageItem::takeImage);
+    }
+    takeImage();
+    emit adChanged();
+}
+
+void AdImageItem::takeImage() {
+    m_image = m_ad ? m_ad->image() : QImage();
+    setImplicitSize(m_image.width(), m_image.height());
     update();
-    emit imageChanged();
 }
 
 void AdImageItem::paint(QPainter* painter) {

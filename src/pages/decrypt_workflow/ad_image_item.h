@@ -1,28 +1,35 @@
-// Paints a QImage at its own size: one image pixel is one logical pixel, whatever the screen's
-// scale, as the advertisement asks.
+// Draws the advertisement image of an AdViewModel at its own size: one image pixel is one logical
+// pixel, whatever the screen's scale, as the advertisement asks; 0 × 0 until the image has arrived.
 #pragma once
 
-#include <QImage>
+#include "pages/decrypt_workflow/state/ad_view_model.h"
+
+#include <QPointer>
 #include <QQuickPaintedItem>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace dormelo {
 
 class AdImageItem : public QQuickPaintedItem {
     Q_OBJECT
-    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+    QML_ELEMENT
+    Q_PROPERTY(dormelo::AdViewModel* ad READ ad WRITE setAd NOTIFY adChanged)
 
 public:
     explicit AdImageItem(QQuickItem* parent = nullptr);
 
-    [[nodiscard]] QImage image() const { return m_image; }
-    void setImage(const QImage& image);
+    [[nodiscard]] AdViewModel* ad() const { return m_ad; }
+    void setAd(AdViewModel* ad);
 
     void paint(QPainter* painter) override;
 
 signals:
-    void imageChanged();
+    void adChanged();
 
 private:
+    void takeImage();
+
+    QPointer<AdViewModel> m_ad;
     QImage m_image;
 };
 

@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Dormelo
-import "qrc:/dormelo/main_window"
 
 Item {
     property alias showMenu: bar.showMenu

@@ -1,39 +1,20 @@
 #include "pages/decrypt_workflow/state/ad_view_model.h"
 
-#include "core/fire_and_forget.h"
-
 namespace dormelo {
 
 void AdViewModel::setUp(RepositoryRegistry& registry) {
-    if (m_cubit || !registry.adRepository()) {
+    if (!registry.adRepository()) {
         return;
     }
     bindCubit(std::make_shared<AdCubit>(registry.adRepository()));
-}
-
-void AdViewModel::bindCubit(std::shared_ptr<AdCubit> cubit) {
-    m_cubit.bind(std::move(cubit), [this] { onState(); });
-    emit stateChanged();
-    fireAndForget(m_cubit->load());
-}
-
-QString AdViewModel::kind() const {
-    if (!m_cubit) {
-        return QStringLiteral("AdInitial");
-    }
-    struct Name {
-        QString operator()(const AdInitial&) const { return QStringLiteral("AdInitial"); }
-        QString operator()(const AdLoaded&) const { return QStringLiteral("AdLoaded"); }
-        QString operator()(const AdNotFound&) const { return QStringLiteral("AdNotFound"); }
-    };
-    return std::visit(Name{}, m_cubit->state());
+    start(&AdCubit::load);
 }
 
 void AdViewModel::onState() {
     emit stateChanged();
     // The banner shows the image as soon as there is one: fetch it now, once.
-    if (const auto* loaded = std::get_if<AdLoaded>(&m_cubit->state()); loaded && m_imageStatus == "none") {
-        m_imageStatus = QStringLiteral("loading");
+    if (const auto* loaded = as<AdLoaded>(); loaded && m_imageStatus == NoImage) {
+        m_imageStatus = ImageLoading;
         emit imageChanged();
         fireAndForget(fetchImage(loaded->image));
     }
@@ -46,7 +27,7 @@ QCoro::Task<void> AdViewModel::fetchImage(AdImage source) {
         co_return;
     }
     m_image = image;
-    m_imageStatus = image.isNull() ? QStringLiteral("failed") : QStringLiteral("ready");
+    m_imageStatus = image.isNull() ? ImageFailed : ImageReady;
     emit imageChanged();
 }
 

@@ -43,9 +43,10 @@ qsizetype lastSeparator(const QString& path) {
 } // namespace
 
 WorkflowCubit::WorkflowCubit(std::shared_ptr<SettingsRepository> settings,
+                             std::shared_ptr<KeyManagementRepository> keys,
                              std::shared_ptr<FileDialogs> dialogs)
     : Cubit(Workflow{})
-    , m_keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom())
+    , m_keys(std::move(keys))
     , m_settings(std::move(settings))
     , m_dialogs(std::move(dialogs)) {}
 
@@ -60,7 +61,7 @@ QCoro::Task<void> WorkflowCubit::setFilePath(std::optional<QString> path) {
 
     std::optional<RsaPrivateKey> key;
     try {
-        key = co_await m_keys.getPrivateKey();
+        key = co_await m_keys->getPrivateKey();
     } catch (...) {
         publish(withStatus(state(), {.error = true, .message = openFailedMessage, .loading = false}));
         co_return;

@@ -23,8 +23,8 @@ public:
     static constexpr const char* savedMessage = "Entschlüsseln erfolgreich.";
     static constexpr const char* saveFailedMessage = "Fehler beim Speichern der Datei.";
 
-    // Its own key store over the shared LocalStorage instance; the settings are the shared ones.
-    WorkflowCubit(std::shared_ptr<SettingsRepository> settings, std::shared_ptr<FileDialogs> dialogs);
+    WorkflowCubit(std::shared_ptr<SettingsRepository> settings, std::shared_ptr<KeyManagementRepository> keys,
+                  std::shared_ptr<FileDialogs> dialogs);
 
     // Opens the container at path; a path that is absent, empty or not ending in ".nocta" is ignored.
     QCoro::Task<void> setFilePath(std::optional<QString> path);
@@ -49,7 +49,7 @@ private:
     QCoro::Task<void> writeTo(QString target, QByteArray data);
 
     NoctaRepository m_nocta;
-    KeyManagementRepository m_keys;
+    std::shared_ptr<KeyManagementRepository> m_keys;
     std::shared_ptr<SettingsRepository> m_settings;
     std::shared_ptr<FileDialogs> m_dialogs;
 };

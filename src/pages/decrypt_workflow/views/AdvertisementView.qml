@@ -2,6 +2,7 @@
 // left. Otherwise an empty box of zero size. Nothing here reacts to the mouse.
 import QtQuick
 import QtQuick.Controls
+import Dormelo.Components
 import Dormelo
 
 Item {
@@ -10,7 +11,7 @@ Item {
     property AdViewModel ad
 
     objectName: "advertisementView"
-    visible: ad !== null && ad.kind === "AdLoaded"
+    visible: ad !== null && ad.kind === AdViewModel.Loaded
     implicitWidth: visible ? column.implicitWidth : 0
     implicitHeight: visible ? column.implicitHeight : 0
     width: implicitWidth
@@ -22,14 +23,14 @@ Item {
         Label {
             objectName: "adLabel"
             text: "mit Unterstützung von:"
-            color: theme.colors.onSurface
+            color: Theme.colors.onSurface
             font.pixelSize: 14
         }
         AdImageItem {
             objectName: "adImage"
             Accessible.name: "Werbung"
             Accessible.role: Accessible.Graphic
-            image: view.ad.image
+            ad: view.ad
             width: implicitWidth
             height: implicitHeight
         }

@@ -3,8 +3,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/main_window" as MainWindowViews
 
 Item {
     id: view
@@ -23,7 +23,7 @@ Item {
         anchors.top: parent.top
         spacing: 0
 
-        MainWindowViews.DormeloAppBar {
+        DormeloAppBar {
             Layout.fillWidth: true
             mainApp: view.mainApp
             showMenu: true
@@ -50,11 +50,9 @@ Item {
             // Made anew for every password container, so the birth-date entry starts empty.
             Loader {
                 Layout.fillWidth: true
-                active: view.workflow.kind === "WorkflowNoctaV3"
+                active: view.workflow.kind === WorkflowViewModel.PasswordContainer
                 visible: active
-                sourceComponent: EnterPasswordWidget {
-                    workflow: view.workflow
-                }
+                Component.onCompleted: setSource(Qt.resolvedUrl("EnterPasswordWidget.qml"), { workflow: view.workflow })
             }
 
             Item {
@@ -94,7 +92,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 visible: view.workflow.loading
                 text: "Bitte Datei auswählen"
-                color: theme.colors.onSurface
+                color: Theme.colors.onSurface
                 font.pixelSize: 14
             }
         }

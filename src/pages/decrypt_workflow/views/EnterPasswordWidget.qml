@@ -2,8 +2,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 ListEntry {
     id: widget
@@ -25,7 +25,7 @@ ListEntry {
             height: birthDateField.height
             verticalAlignment: Text.AlignVCenter
             text: "Geburtsdatum:"
-            color: theme.colors.onSurface
+            color: Theme.colors.onSurface
             font.pixelSize: 14
         }
         Item {
@@ -40,7 +40,7 @@ ListEntry {
                 activeFocusOnTab: true
                 echoMode: TextInput.Normal
                 // Every change goes to the holder; Enter deliberately does nothing.
-                onTextEdited: widget.workflow.setPassword(text)
+                onTextEdited: widget.workflow.password = text
             }
         }
         FilledButton {

@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 
 ColumnLayout {
     id: entry
@@ -20,7 +21,7 @@ ColumnLayout {
         Layout.rightMargin: 16
         text: entry.title
         wrapMode: Text.Wrap
-        color: theme.colors.onSurface
+        color: Theme.colors.onSurface
         font.pixelSize: 16
     }
 

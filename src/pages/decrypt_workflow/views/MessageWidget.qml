@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 
 ListEntry {
     id: widget
@@ -15,6 +16,6 @@ ListEntry {
     titleLabel.font.pixelSize: 16
     titleLabel.font.weight: 700
     // Material's accent red for errors, the normal text colour otherwise.
-    titleLabel.color: error ? "#FF5252" : theme.colors.onSurface
+    titleLabel.color: error ? "#FF5252" : Theme.colors.onSurface
     titleLabel.Accessible.name: message
 }

@@ -3,9 +3,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
-import "qrc:/dormelo/main_window" as MainWindowViews
 
 Dialog {
     id: dialog
@@ -17,20 +16,20 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    Overlay.modal: MainWindowViews.Scrim {}
+    Overlay.modal: Scrim {}
     closePolicy: Popup.CloseOnEscape
     width: Math.min(560, parent ? parent.width - 48 : 560)
     padding: 24
 
     background: Rectangle {
         radius: 28
-        color: theme.colors.surfaceContainerHigh
+        color: Theme.colors.surfaceContainerHigh
     }
 
     contentItem: Label {
         objectName: "replaceFileQuestion"
         text: dialog.question
-        color: theme.colors.onSurfaceVariant
+        color: Theme.colors.onSurfaceVariant
         font.pixelSize: 14
         wrapMode: Text.Wrap
         Accessible.name: text
@@ -58,7 +57,7 @@ Dialog {
             TextButton {
                 objectName: "replaceFileConfirm"
                 text: "Ersetzen"
-                labelColor: theme.colors.error
+                labelColor: Theme.colors.error
                 onClicked: dialog.workflow.confirmReplace()
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()

@@ -3,8 +3,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 ListEntry {
     id: widget
@@ -37,14 +37,14 @@ ListEntry {
             checked: widget.workflow.overrideDefault
             onToggled: {
                 // Only a tick counts; the holder's state then drives the box again.
-                widget.workflow.setOverrideDefault(checkState === Qt.Checked)
+                widget.workflow.overrideDefault = checkState === Qt.Checked
                 checked = Qt.binding(() => widget.workflow.overrideDefault)
             }
         }
         Label {
             objectName: "overrideDefaultLabel"
             text: "Standartspeicherort überschreiben"
-            color: theme.colors.onSurface
+            color: Theme.colors.onSurface
             font.pixelSize: 14
         }
     }

@@ -2,8 +2,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 ListEntry {
     id: widget
@@ -33,7 +33,7 @@ ListEntry {
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.WrapAnywhere
             text: widget.workflow.filePath !== "" ? widget.workflow.filePath : "Keine Datei gewählt"
-            color: theme.colors.onSurfaceVariant
+            color: Theme.colors.onSurfaceVariant
             font.pixelSize: 14
             Accessible.name: text
         }

@@ -20,7 +20,7 @@ namespace dormelo {
 class LoginCubit : public Cubit<LoginCubit, LoginState> {
 public:
     LoginCubit(std::shared_ptr<ClientRepository> clientRepository, std::shared_ptr<MainAppCubit> mainApp,
-               std::shared_ptr<UrlLauncher> urlLauncher = UrlLauncher::instance());
+               std::shared_ptr<UrlLauncher> urlLauncher);
 
     QCoro::Task<void> load();
     QCoro::Task<void> login();

@@ -1,36 +1,27 @@
 #include "pages/login/state/login_state.h"
 
-#include <array>
-
 namespace dormelo {
 
 namespace {
 
-// The enumeration's name, ".", and the value's name; values are listed in their declared order.
-template <typename E, std::size_t N>
-QString enumText(const char* enumeration, const std::array<const char*, N>& names, E value) {
-    const auto index = static_cast<std::size_t>(value);
-    return QString::fromLatin1(enumeration) + QLatin1Char('.') +
-           (index < N ? QString::fromLatin1(names[index]) : QString());
+// The enumeration's name, ".", and the value's name.
+template <typename E>
+QString enumText(E value) {
+    return QString::fromLatin1(QMetaEnum::fromType<E>().enumName()) + QLatin1Char('.') + enumKey(value);
 }
 
 } // namespace
 
 QString toString(LoginErrorType value) {
-    return enumText(
-        "LoginErrorType",
-        std::array{"none", "connectionRefused", "loginFailed", "loginUnavailable", "loginExpired"}, value);
+    return enumText(value);
 }
 
 QString toString(LoginAttribute value) {
-    return enumText("LoginAttribute", std::array{"email", "password"}, value);
+    return enumText(value);
 }
 
 QString toString(RegisterAttribute value) {
-    return enumText("RegisterAttribute",
-                    std::array{"email", "password", "passwordRepeat", "displayName", "jobTitle", "address",
-                               "tos", "dataProcessing"},
-                    value);
+    return enumText(value);
 }
 
 LoginShowLogin LoginShowLogin::copyWith(const Changes& changes) const {

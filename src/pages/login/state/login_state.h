@@ -2,26 +2,13 @@
 // connection error view and the registration success view.
 #pragma once
 
+#include "pages/shared_enums.h"
+
 #include <QString>
 #include <optional>
 #include <variant>
 
 namespace dormelo {
-
-// loginUnavailable: the server refused or failed otherwise than for wrong credentials;
-// loginExpired: the sign-in ran out while the tool was in use.
-enum class LoginErrorType { none, connectionRefused, loginFailed, loginUnavailable, loginExpired };
-enum class LoginAttribute { email, password };
-enum class RegisterAttribute {
-    email,
-    password,
-    passwordRepeat,
-    displayName,
-    jobTitle,
-    address,
-    tos,
-    dataProcessing
-};
 
 // "LoginErrorType.loginFailed" and the like.
 [[nodiscard]] QString toString(LoginErrorType value);

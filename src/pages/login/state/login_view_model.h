@@ -1,37 +1,39 @@
-// QML's view of LoginCubit: which content the login page shows, what the forms read from the state
-// (with the registration messages already chosen), and the page's operations.
+// QML's view of LoginCubit: which content the login page shows, the fields of its forms, the
+// messages they show, and the page's operations.
 #pragma once
 
-#include "core/cubit_binding.h"
 #include "pages/login/state/login_cubit.h"
+#include "pages/login/state/login_messages.h"
 #include "pages/main_window/state/main_app_view_model.h"
 #include "pages/view_model.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
-#include <memory>
 
 namespace dormelo {
 
-class LoginViewModel : public ViewModel {
+class LoginViewModel : public DORMELO_VIEW_MODEL(LoginCubit) {
     Q_OBJECT
+    QML_ELEMENT
     // Set by the page before the view-model is complete; its holder is the one a sign-in reports to.
     Q_PROPERTY(dormelo::MainAppViewModel* mainApp READ mainApp WRITE setMainApp NOTIFY mainAppChanged)
-    // The class name of the present state: "LoginLoading", "LoginShowLogin", "LoginShowRegister",
-    // "LoginError" or "LoginRegisterSuccessful".
-    Q_PROPERTY(QString kind READ kind NOTIFY stateChanged)
-    // Login form: whether the error row shows, and its text.
+    Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
+    // The form shown now. Login and registration share e-mail and password; the rest are the
+    // registration's. They read empty while no form shows them, and writing them then does nothing.
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY stateChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY stateChanged)
+    Q_PROPERTY(QString passwordRepeat READ passwordRepeat WRITE setPasswordRepeat NOTIFY stateChanged)
+    Q_PROPERTY(QString displayName READ displayName WRITE setDisplayName NOTIFY stateChanged)
+    Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY stateChanged)
+    Q_PROPERTY(QString jobTitle READ jobTitle WRITE setJobTitle NOTIFY stateChanged)
+    Q_PROPERTY(bool isTosAccepted READ isTosAccepted WRITE setTosAccepted NOTIFY stateChanged)
+    Q_PROPERTY(bool isDataProcessingAccepted READ isDataProcessingAccepted WRITE setDataProcessingAccepted
+                   NOTIFY stateChanged)
     Q_PROPERTY(bool showLoginError READ showLoginError NOTIFY stateChanged)
     Q_PROPERTY(QString loginErrorText READ loginErrorText NOTIFY stateChanged)
-    // Connection error view: the text form of its error type ("LoginErrorType.connectionRefused").
-    Q_PROPERTY(QString errorType READ errorType NOTIFY stateChanged)
-    // Registration form; empty text, false and 0 while another state is shown.
-    Q_PROPERTY(QString jobTitle READ jobTitle NOTIFY stateChanged)
-    Q_PROPERTY(bool isTosAccepted READ isTosAccepted NOTIFY stateChanged)
-    Q_PROPERTY(bool isDataProcessingAccepted READ isDataProcessingAccepted NOTIFY stateChanged)
-    Q_PROPERTY(int requiredFieldError READ requiredFieldError NOTIFY stateChanged)
+    // The error view is the connection error's, the only one with a view.
+    Q_PROPERTY(bool connectionRefused READ connectionRefused NOTIFY stateChanged)
     Q_PROPERTY(QString emailMessage READ emailMessage NOTIFY stateChanged)
     Q_PROPERTY(QString passwordMessage READ passwordMessage NOTIFY stateChanged)
     Q_PROPERTY(QString displayNameMessage READ displayNameMessage NOTIFY stateChanged)
@@ -39,91 +41,98 @@ class LoginViewModel : public ViewModel {
     Q_PROPERTY(QString addressMessage READ addressMessage NOTIFY stateChanged)
     Q_PROPERTY(QString tosMessage READ tosMessage NOTIFY stateChanged)
     Q_PROPERTY(QString dataProcessingMessage READ dataProcessingMessage NOTIFY stateChanged)
-    // Under the register button when the registration failed for another reason than the address.
     Q_PROPERTY(QString registerErrorText READ registerErrorText NOTIFY stateChanged)
     Q_PROPERTY(QStringList jobTitles READ jobTitles CONSTANT)
+    // The chosen job title's place in jobTitles; -1 while none is chosen.
+    Q_PROPERTY(int jobTitleIndex READ jobTitleIndex NOTIFY stateChanged)
 
 public:
-    // The fields of the registration form that can carry a message.
-    enum class RegisterField { email, password, displayName, jobTitle, address, dataProcessing, tos };
+    // The holder's states, in their order.
+    enum Kind { Loading, ShowLogin, ShowRegister, Error, RegisterSuccessful };
+    Q_ENUM(Kind)
 
-    using ViewModel::ViewModel;
+    using ViewModelOf::ViewModelOf;
 
     [[nodiscard]] MainAppViewModel* mainApp() const { return m_mainApp; }
     void setMainApp(MainAppViewModel* mainApp);
+    [[nodiscard]] Kind kind() const { return alternative<Kind>(); }
 
-    [[nodiscard]] QString kind() const;
-    [[nodiscard]] bool showLoginError() const;
-    [[nodiscard]] QString loginErrorText() const;
-    [[nodiscard]] QString errorType() const;
-    [[nodiscard]] QString jobTitle() const;
-    [[nodiscard]] bool isTosAccepted() const;
-    [[nodiscard]] bool isDataProcessingAccepted() const;
-    [[nodiscard]] int requiredFieldError() const;
-    [[nodiscard]] QString emailMessage() const {
-        return _errorMessage(RegisterField::email, requiredFieldError());
+    [[nodiscard]] QString email() const {
+        return as<LoginShowLogin>() ? field(&LoginShowLogin::email) : field(&LoginShowRegister::email);
     }
-    [[nodiscard]] QString passwordMessage() const {
-        return _errorMessage(RegisterField::password, requiredFieldError());
+    void setEmail(const QString& text) { setField(LoginAttribute::email, RegisterAttribute::email, text); }
+    [[nodiscard]] QString password() const {
+        return as<LoginShowLogin>() ? field(&LoginShowLogin::password) : field(&LoginShowRegister::password);
     }
-    [[nodiscard]] QString displayNameMessage() const {
-        return _errorMessage(RegisterField::displayName, requiredFieldError());
+    void setPassword(const QString& text) {
+        setField(LoginAttribute::password, RegisterAttribute::password, text);
     }
-    [[nodiscard]] QString jobTitleMessage() const {
-        return _errorMessage(RegisterField::jobTitle, requiredFieldError());
+    [[nodiscard]] QString passwordRepeat() const { return field(&LoginShowRegister::passwordRepeat); }
+    void setPasswordRepeat(const QString& text) { setRegister(RegisterAttribute::passwordRepeat, text); }
+    [[nodiscard]] QString displayName() const { return field(&LoginShowRegister::displayName); }
+    // Display name and address are kept without leading and trailing blanks.
+    void setDisplayName(const QString& text) { setRegister(RegisterAttribute::displayName, text.trimmed()); }
+    [[nodiscard]] QString address() const { return field(&LoginShowRegister::address); }
+    void setAddress(const QString& text) { setRegister(RegisterAttribute::address, text.trimmed()); }
+    [[nodiscard]] QString jobTitle() const { return field(&LoginShowRegister::jobTitle); }
+    void setJobTitle(const QString& text) { setRegister(RegisterAttribute::jobTitle, text); }
+    [[nodiscard]] bool isTosAccepted() const { return field(&LoginShowRegister::isTosAccepted); }
+    void setTosAccepted(bool accepted) { setRegister(RegisterAttribute::tos, accepted); }
+    [[nodiscard]] bool isDataProcessingAccepted() const {
+        return field(&LoginShowRegister::isDataProcessingAccepted);
     }
-    [[nodiscard]] QString addressMessage() const {
-        return _errorMessage(RegisterField::address, requiredFieldError());
+    void setDataProcessingAccepted(bool accepted) {
+        setRegister(RegisterAttribute::dataProcessing, accepted);
     }
-    [[nodiscard]] QString tosMessage() const {
-        return _errorMessage(RegisterField::tos, requiredFieldError());
-    }
-    [[nodiscard]] QString dataProcessingMessage() const {
-        return _errorMessage(RegisterField::dataProcessing, requiredFieldError());
-    }
-    [[nodiscard]] QString registerErrorText() const;
-    [[nodiscard]] static QStringList jobTitles();
 
-    // The message under one field of the registration form for a validation bit set; empty text
-    // when the field has none. The first matching bit of the field wins.
-    [[nodiscard]] static QString _errorMessage(RegisterField field, int requiredFieldError);
+    [[nodiscard]] bool showLoginError() const {
+        return as<LoginShowLogin>() && field(&LoginShowLogin::error) != LoginErrorType::none;
+    }
+    [[nodiscard]] QString loginErrorText() const {
+        return dormelo::loginErrorText(field(&LoginShowLogin::error));
+    }
+    [[nodiscard]] bool connectionRefused() const {
+        return as<LoginError>() && field(&LoginError::errorType) == LoginErrorType::connectionRefused;
+    }
+    [[nodiscard]] int requiredFieldError() const {
+        return field(&LoginShowRegister::requiredFieldError).value_or(0);
+    }
+    [[nodiscard]] QString emailMessage() const { return message(RegisterField::email); }
+    [[nodiscard]] QString passwordMessage() const { return message(RegisterField::password); }
+    [[nodiscard]] QString displayNameMessage() const { return message(RegisterField::displayName); }
+    [[nodiscard]] QString jobTitleMessage() const { return message(RegisterField::jobTitle); }
+    [[nodiscard]] QString addressMessage() const { return message(RegisterField::address); }
+    [[nodiscard]] QString tosMessage() const { return message(RegisterField::tos); }
+    [[nodiscard]] QString dataProcessingMessage() const { return message(RegisterField::dataProcessing); }
+    [[nodiscard]] QString registerErrorText() const { return registrationFailedText(requiredFieldError()); }
+    [[nodiscard]] static QStringList jobTitles() { return dormelo::jobTitles(); }
+    [[nodiscard]] int jobTitleIndex() const { return int(jobTitles().indexOf(jobTitle())); }
 
-    [[nodiscard]] const std::shared_ptr<LoginCubit>& cubit() const { return m_cubit.get(); }
-    // For C++ owners (tests): use this holder instead of building one.
-    void bindCubit(std::shared_ptr<LoginCubit> cubit);
-
-    Q_INVOKABLE void load();
-    Q_INVOKABLE void login();
-    Q_INVOKABLE void registerClient();
-    Q_INVOKABLE void switchView();
-    Q_INVOKABLE void showLoginView();
-    Q_INVOKABLE void showRegisterView();
-    // attribute: "email" or "password".
-    Q_INVOKABLE void setLoginAttributes(const QString& attribute, const QString& text);
-    // attribute: a RegisterAttribute name; text for the text fields, a boolean for "tos" and
-    // "dataProcessing". Display name and address are stored without leading and trailing blanks.
-    Q_INVOKABLE void setRegisterAttributes(const QString& attribute, const QVariant& value);
-    Q_INVOKABLE void visitTos();
-    Q_INVOKABLE void visitDataprocessing();
-    // What the present form holds for a text field: the start text of a field built afresh, so that
-    // a form the state brings back with values shows them.
-    Q_INVOKABLE QString typed(const QString& attribute) const;
+    Q_INVOKABLE void load() { start(&LoginCubit::load); }
+    Q_INVOKABLE void login() { start(&LoginCubit::login); }
+    Q_INVOKABLE void registerClient() { start(&LoginCubit::registerClient); }
+    Q_INVOKABLE void switchView() { call(&LoginCubit::switchView); }
+    Q_INVOKABLE void showLoginView() { call(&LoginCubit::showLoginView); }
+    Q_INVOKABLE void showRegisterView() { call(&LoginCubit::showRegisterView); }
+    Q_INVOKABLE void visitTos() { start(&LoginCubit::visitTos); }
+    Q_INVOKABLE void visitDataprocessing() { start(&LoginCubit::visitDataprocessing); }
 
 signals:
-    void stateChanged();
     void mainAppChanged();
 
 protected:
     void setUp(RepositoryRegistry& registry) override;
 
 private:
-    template <typename S>
-    [[nodiscard]] const S* as() const {
-        return m_cubit ? std::get_if<S>(&m_cubit->state()) : nullptr;
+    [[nodiscard]] QString message(RegisterField field) const {
+        return registerFieldMessage(field, requiredFieldError());
     }
+    void setField(LoginAttribute login, RegisterAttribute registration, const QString& text);
+    void setRegister(RegisterAttribute attribute, const std::variant<QString, bool>& value);
 
     QPointer<MainAppViewModel> m_mainApp;
-    CubitBinding<LoginCubit> m_cubit;
 };
+
+static_assert(std::variant_size_v<LoginState> == LoginViewModel::RegisterSuccessful + 1);
 
 } // namespace dormelo

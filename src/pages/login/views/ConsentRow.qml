@@ -2,6 +2,7 @@
 // page on a click or, once the sentence has the focus (Tab), on Enter or Space.
 import QtQuick
 import QtQuick.Controls
+import Dormelo.Components
 
 Item {
     id: row
@@ -37,8 +38,8 @@ Item {
         text: row.before.replace(/&/g, "&amp;").replace(/</g, "&lt;")
               + "<a href=\"page\">" + row.linkText.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</a>"
               + row.after.replace(/&/g, "&amp;").replace(/</g, "&lt;")
-        color: theme.colors.onSurface
-        linkColor: theme.dark ? "#8ab4f8" : "#1a56db"
+        color: Theme.colors.onSurface
+        linkColor: Theme.dark ? "#8ab4f8" : "#1a56db"
         font.pixelSize: 14
         wrapMode: Text.Wrap
         activeFocusOnTab: true
@@ -58,7 +59,7 @@ Item {
             anchors.margins: -2
             visible: sentence.activeFocus
             color: "transparent"
-            border.color: theme.colors.primary
+            border.color: Theme.colors.primary
             border.width: 1
             radius: 2
         }

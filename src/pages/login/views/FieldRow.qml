@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 
 RowLayout {
     id: row
@@ -19,7 +20,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         topPadding: 12
         text: row.label
-        color: theme.colors.onSurface
+        color: Theme.colors.onSurface
         font.pixelSize: 14
         wrapMode: Text.Wrap
     }
@@ -37,7 +38,7 @@ RowLayout {
             Layout.fillWidth: true
             visible: row.message !== ""
             text: row.message
-            color: theme.colors.error
+            color: Theme.colors.error
             font.pixelSize: 12
             wrapMode: Text.Wrap
         }

@@ -1,6 +1,7 @@
 // A warning under a form: the icon in one share of eleven, the text in ten. Hidden without text.
 import QtQuick
 import QtQuick.Controls
+import Dormelo.Components
 
 Item {
     id: row
@@ -23,7 +24,7 @@ Item {
         width: row.width * 10 / 11
         anchors.verticalCenter: parent.verticalCenter
         text: row.text
-        color: theme.colors.onSurface
+        color: Theme.colors.onSurface
         font.pixelSize: 14
         wrapMode: Text.Wrap
     }

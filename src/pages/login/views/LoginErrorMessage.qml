@@ -2,28 +2,27 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 Item {
     id: view
 
     property LoginViewModel viewModel
-    // Text form of a LoginErrorType; only "LoginErrorType.connectionRefused" has a view.
-    property string errorType: ""
 
     objectName: "loginErrorMessage"
     implicitHeight: column.implicitHeight
 
+    // The connection error is the only error with a view of its own.
     Component.onCompleted: {
-        if (errorType !== "LoginErrorType.connectionRefused")
+        if (!viewModel.connectionRefused)
             throw new Error("Invalid enum!");
     }
 
     ColumnLayout {
         id: column
 
-        visible: view.errorType === "LoginErrorType.connectionRefused"
+        visible: view.viewModel.connectionRefused
         width: parent.width
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0
@@ -38,7 +37,7 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: "Verbindungsfehler"
-            color: theme.colors.onSurface
+            color: Theme.colors.onSurface
             font.pixelSize: 32
             wrapMode: Text.Wrap
         }
@@ -46,7 +45,7 @@ Item {
             objectName: "connectionErrorText"
             Layout.fillWidth: true
             text: "Es konnte keine Verbindung zum Server hergestellt werden. Prüfen Sie ihre Internetverbindung oder probieren Sie es später noch einmal."
-            color: theme.colors.onSurface
+            color: Theme.colors.onSurface
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }

@@ -2,8 +2,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 Item {
     id: form
@@ -28,7 +28,7 @@ Item {
         Label {
             objectName: "loginTitle"
             text: "Login"
-            color: theme.colors.onSurface
+            color: Theme.colors.onSurface
             font.pixelSize: 32
         }
         RowLayout {
@@ -37,7 +37,7 @@ Item {
             Label {
                 Layout.preferredWidth: form.width / 2
                 text: "E-Mail:"
-                color: theme.colors.onSurface
+                color: Theme.colors.onSurface
                 font.pixelSize: 14
             }
             TextField {
@@ -48,8 +48,8 @@ Item {
                 activeFocusOnTab: true
                 focus: true
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-                Component.onCompleted: text = form.viewModel.typed("email")
-                onTextChanged: form.viewModel.setLoginAttributes("email", text)
+                Component.onCompleted: text = form.viewModel.email
+                onTextChanged: form.viewModel.email = text
             }
         }
         RowLayout {
@@ -58,7 +58,7 @@ Item {
             Label {
                 Layout.preferredWidth: form.width / 2
                 text: "Password:"
-                color: theme.colors.onSurface
+                color: Theme.colors.onSurface
                 font.pixelSize: 14
             }
             TextField {
@@ -70,8 +70,8 @@ Item {
                 echoMode: TextInput.Password
                 passwordCharacter: "•"
                 inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-                Component.onCompleted: text = form.viewModel.typed("password")
-                onTextChanged: form.viewModel.setLoginAttributes("password", text)
+                Component.onCompleted: text = form.viewModel.password
+                onTextChanged: form.viewModel.password = text
                 onAccepted: form.viewModel.login()
             }
         }
@@ -88,7 +88,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: form.width
             text: "Noch keinen Account? Registrieren Sie sich hier!"
-            labelColor: theme.colors.primary
+            labelColor: Theme.colors.primary
             onClicked: form.viewModel.switchView()
         }
         FormErrorRow {

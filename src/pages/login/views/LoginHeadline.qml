@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 
 ColumnLayout {
     id: headline
@@ -15,7 +16,7 @@ ColumnLayout {
         objectName: "productTitle"
         Layout.fillWidth: true
         text: "Dormelo Decoder Tool"
-        color: theme.colors.primary
+        color: Theme.colors.primary
         font.pixelSize: 32
         wrapMode: Text.Wrap
     }
@@ -23,7 +24,7 @@ ColumnLayout {
         objectName: "headlineText"
         Layout.fillWidth: true
         text: headline.text
-        color: theme.colors.onSurface
+        color: Theme.colors.onSurface
         font.pixelSize: 14
         wrapMode: Text.Wrap
     }

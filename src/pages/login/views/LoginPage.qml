@@ -3,8 +3,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/main_window"
 
 Item {
     id: page
@@ -27,43 +27,24 @@ Item {
     Loader {
         id: pageView
 
+        readonly property int kind: loginViewModel.kind
+
         objectName: "loginPageView"
         focus: true
         x: page.width / 4
         width: page.width / 2
         height: Math.max(implicitHeight, page.height)
-        sourceComponent: {
-            switch (loginViewModel.kind) {
-            case "LoginShowLogin": return loginForm
-            case "LoginShowRegister": return registerForm
-            case "LoginRegisterSuccessful": return registerSuccess
-            case "LoginError": return loginError
-            default: return waiting
+        onKindChanged: show()
+        Component.onCompleted: show()
+
+        function show() {
+            switch (kind) {
+            case LoginViewModel.ShowLogin: return setSource(Qt.resolvedUrl("LoginForm.qml"), { viewModel: loginViewModel })
+            case LoginViewModel.ShowRegister: return setSource(Qt.resolvedUrl("RegisterForm.qml"), { viewModel: loginViewModel })
+            case LoginViewModel.RegisterSuccessful: return setSource(Qt.resolvedUrl("RegisterSuccessWidget.qml"), { viewModel: loginViewModel })
+            case LoginViewModel.Error: return setSource(Qt.resolvedUrl("LoginErrorMessage.qml"), { viewModel: loginViewModel })
+            default: return setSource(Qt.resolvedUrl("LoginWaiting.qml"), {})
             }
         }
-    }
-
-    Component {
-        id: loginForm
-        LoginForm { viewModel: loginViewModel }
-    }
-    Component {
-        id: registerForm
-        RegisterForm { viewModel: loginViewModel }
-    }
-    Component {
-        id: registerSuccess
-        RegisterSuccessWidget { viewModel: loginViewModel }
-    }
-    Component {
-        id: loginError
-        LoginErrorMessage {
-            viewModel: loginViewModel
-            errorType: loginViewModel.errorType
-        }
-    }
-    Component {
-        id: waiting
-        ProgressView { text: "Verifizierung läuft..." }
     }
 }

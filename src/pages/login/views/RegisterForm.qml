@@ -2,8 +2,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 Item {
     id: form
@@ -27,7 +27,7 @@ Item {
         Label {
             objectName: "registerTitle"
             text: "Registrierung"
-            color: theme.colors.onSurface
+            color: Theme.colors.onSurface
             font.pixelSize: 28
         }
         FieldRow {
@@ -42,8 +42,8 @@ Item {
                 activeFocusOnTab: true
                 focus: true
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-                Component.onCompleted: text = form.viewModel.typed("email")
-                onTextChanged: form.viewModel.setRegisterAttributes("email", text)
+                Component.onCompleted: text = form.viewModel.email
+                onTextChanged: form.viewModel.email = text
             }
         }
         FieldRow {
@@ -59,8 +59,8 @@ Item {
                 echoMode: TextInput.Password
                 passwordCharacter: "•"
                 inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-                Component.onCompleted: text = form.viewModel.typed("password")
-                onTextChanged: form.viewModel.setRegisterAttributes("password", text)
+                Component.onCompleted: text = form.viewModel.password
+                onTextChanged: form.viewModel.password = text
             }
         }
         FieldRow {
@@ -74,8 +74,8 @@ Item {
                 echoMode: TextInput.Password
                 passwordCharacter: "•"
                 inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-                Component.onCompleted: text = form.viewModel.typed("passwordRepeat")
-                onTextChanged: form.viewModel.setRegisterAttributes("passwordRepeat", text)
+                Component.onCompleted: text = form.viewModel.passwordRepeat
+                onTextChanged: form.viewModel.passwordRepeat = text
             }
         }
         Item { Layout.preferredHeight: 15 }
@@ -83,7 +83,7 @@ Item {
             objectName: "patientAppHeading"
             Layout.fillWidth: true
             text: "Anzeige in der Patienten-App:"
-            color: theme.colors.onSurface
+            color: Theme.colors.onSurface
             font.pixelSize: 24
             wrapMode: Text.Wrap
         }
@@ -99,11 +99,11 @@ Item {
                 Accessible.name: "Berufsbezeichnung"
                 activeFocusOnTab: true
                 model: form.viewModel.jobTitles
-                currentIndex: form.viewModel.jobTitles.indexOf(form.viewModel.jobTitle)
+                currentIndex: form.viewModel.jobTitleIndex
                 displayText: currentIndex >= 0 ? currentText : ""
                 onActivated: index => {
                     if (index >= 0)
-                        form.viewModel.setRegisterAttributes("jobTitle", form.viewModel.jobTitles[index]);
+                        form.viewModel.jobTitle = form.viewModel.jobTitles[index];
                 }
             }
         }
@@ -117,8 +117,8 @@ Item {
                 width: parent.width
                 Accessible.name: "Anzeigename"
                 activeFocusOnTab: true
-                Component.onCompleted: text = form.viewModel.typed("displayName")
-                onTextChanged: form.viewModel.setRegisterAttributes("displayName", text)
+                Component.onCompleted: text = form.viewModel.displayName
+                onTextChanged: form.viewModel.displayName = text
             }
         }
         FieldRow {
@@ -131,8 +131,8 @@ Item {
                 width: parent.width
                 Accessible.name: "Adresse"
                 activeFocusOnTab: true
-                Component.onCompleted: text = form.viewModel.typed("address")
-                onTextChanged: form.viewModel.setRegisterAttributes("address", text)
+                Component.onCompleted: text = form.viewModel.address
+                onTextChanged: form.viewModel.address = text
             }
         }
         Item { Layout.preferredHeight: 10 }
@@ -144,7 +144,7 @@ Item {
             before: "Ich stimme hiermit den "
             linkText: "Nutzungsbedingungen (kostenpflichtig!)"
             after: " zu."
-            onToggled: checked => form.viewModel.setRegisterAttributes("tos", checked)
+            onToggled: checked => form.viewModel.isTosAccepted = checked
             onLinkActivated: form.viewModel.visitTos()
         }
         Label {
@@ -152,7 +152,7 @@ Item {
             Layout.fillWidth: true
             visible: text !== ""
             text: form.viewModel.tosMessage
-            color: theme.colors.error
+            color: Theme.colors.error
             font.pixelSize: 12
         }
         ConsentRow {
@@ -163,7 +163,7 @@ Item {
             before: "Ich stimme hiermit dem "
             linkText: "Auftragsverarbeitungsvertrag"
             after: " zu."
-            onToggled: checked => form.viewModel.setRegisterAttributes("dataProcessing", checked)
+            onToggled: checked => form.viewModel.isDataProcessingAccepted = checked
             onLinkActivated: form.viewModel.visitDataprocessing()
         }
         Label {
@@ -171,7 +171,7 @@ Item {
             Layout.fillWidth: true
             visible: text !== ""
             text: form.viewModel.dataProcessingMessage
-            color: theme.colors.error
+            color: Theme.colors.error
             font.pixelSize: 12
         }
         Item { Layout.preferredHeight: 10 }
@@ -194,7 +194,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: form.width
             text: "Sie haben bereits einen Account? Loggen Sie sich hier ein!"
-            labelColor: theme.colors.primary
+            labelColor: Theme.colors.primary
             onClicked: form.viewModel.switchView()
         }
         Item { Layout.preferredHeight: 20 }

@@ -2,8 +2,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 Item {
     id: view
@@ -29,7 +29,7 @@ Item {
             objectName: "toLoginButton"
             Layout.fillWidth: true
             text: "Weiter zum Login"
-            labelColor: theme.colors.onPrimary
+            labelColor: Theme.colors.onPrimary
             focus: true
             onClicked: view.viewModel.showLoginView()
         }

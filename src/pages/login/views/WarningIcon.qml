@@ -1,11 +1,12 @@
 // A warning sign: an exclamation mark in a triangle.
 import QtQuick
+import Dormelo.Components
 
 Canvas {
     id: icon
 
     property real size: 24
-    property color color: theme.colors.error
+    property color color: Theme.colors.error
 
     implicitWidth: size
     implicitHeight: size
@@ -24,7 +25,7 @@ Canvas {
         ctx.lineTo(s * 0.04, s * 0.88);
         ctx.closePath();
         ctx.fill();
-        ctx.fillStyle = theme.colors.surface;
+        ctx.fillStyle = Theme.colors.surface;
         ctx.fillRect(s * 0.455, s * 0.36, s * 0.09, s * 0.28);
         ctx.fillRect(s * 0.455, s * 0.70, s * 0.09, s * 0.09);
     }

@@ -1,41 +1,36 @@
 // QML's view of MainAppCubit: which screen to show, and its three operations.
 #pragma once
 
-#include "core/cubit_binding.h"
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/view_model.h"
 
-#include <QString>
-#include <memory>
-
 namespace dormelo {
 
-class MainAppViewModel : public ViewModel {
+class MainAppViewModel : public DORMELO_VIEW_MODEL(MainAppCubit) {
     Q_OBJECT
-    // "initial", "login", "waitForValidation" or "workflow".
-    Q_PROPERTY(QString screen READ screen NOTIFY stateChanged)
+    QML_ELEMENT
+    Q_PROPERTY(Screen screen READ screen NOTIFY stateChanged)
 
 public:
-    using ViewModel::ViewModel;
+    // The holder's states, in their order.
+    enum Screen { Initial, Login, WaitForValidation, Workflow };
+    Q_ENUM(Screen)
 
-    [[nodiscard]] QString screen() const;
-    [[nodiscard]] const std::shared_ptr<MainAppCubit>& cubit() const { return m_cubit.get(); }
+    using ViewModelOf::ViewModelOf;
 
-    Q_INVOKABLE void load();
-    Q_INVOKABLE void verifyLogin();
-    Q_INVOKABLE void requestEmailVerification();
+    [[nodiscard]] Screen screen() const { return alternative<Screen>(); }
 
-    // For C++ owners (tests, the walk-through): use this holder instead of building one.
-    void bindCubit(std::shared_ptr<MainAppCubit> cubit);
-
-signals:
-    void stateChanged();
+    Q_INVOKABLE void load() { start(&MainAppCubit::load); }
+    Q_INVOKABLE void verifyLogin() { start(&MainAppCubit::verifyLogin); }
+    Q_INVOKABLE void requestEmailVerification() { start(&MainAppCubit::requestEmailVerification); }
 
 protected:
-    void setUp(RepositoryRegistry& registry) override;
-
-private:
-    CubitBinding<MainAppCubit> m_cubit;
+    void setUp(RepositoryRegistry& registry) override {
+        bindCubit(std::make_shared<MainAppCubit>(registry.clientRepository()));
+        load();
+    }
 };
+
+static_assert(std::variant_size_v<MainAppState> == MainAppViewModel::Workflow + 1);
 
 } // namespace dormelo

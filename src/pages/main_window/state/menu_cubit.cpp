@@ -66,18 +66,6 @@ MenuCubit::MenuCubit(Dependencies dependencies)
     }
 }
 
-MenuCubit::MenuCubit(std::shared_ptr<AppInfoRepository> appInfo, std::shared_ptr<MainAppCubit> mainApp)
-    : MenuCubit(Dependencies{
-          std::move(appInfo),
-          std::move(mainApp),
-          std::make_shared<ClientRepository>(Api::instance(), LocalStorage::instance()),
-          std::make_shared<KeyManagementRepository>(LocalStorage::instance(),
-                                                    KeyManagementRepository::_getSecureRandom()),
-          FileDialogs::instance(),
-          UrlLauncher::instance(),
-          {},
-      }) {}
-
 QString MenuCubit::backupFileName(const QDate& date) {
     return QStringLiteral("keybackup_") + date.toString(QString::fromLatin1(backupDatePattern)) +
            QStringLiteral(".") + QString::fromLatin1(backupExtension);
@@ -160,14 +148,16 @@ QCoro::Task<void> MenuCubit::load() {
     }
 }
 
-QCoro::Task<void> MenuCubit::_fromLoadedState(QCoro::Task<void> (MenuCubit::*operation)(MenuClientLoaded)) {
+QCoro::Task<void> MenuCubit::_fromLoadedState(QCoro::Task<void> (MenuCubit::*operation)(MenuClientLoaded,
+                                                                                        bool),
+                                              bool confirmed) {
     auto self = keepAlive();
     const std::optional<MenuClientLoaded> start = loadedPart(state());
     if (!start) {
         co_return;
     }
     try {
-        co_await (this->*operation)(*start);
+        co_await (this->*operation)(*start, confirmed);
     } catch (const Exception&) {
         _leaveTransient(*start);
     } catch (...) {
@@ -176,13 +166,14 @@ QCoro::Task<void> MenuCubit::_fromLoadedState(QCoro::Task<void> (MenuCubit::*ope
     }
 }
 
+// Called while one of its questions is shown, the operation counts that question as answered.
 QCoro::Task<void> MenuCubit::generateKeys() {
-    return _fromLoadedState(&MenuCubit::_generateKeys);
+    return _fromLoadedState(&MenuCubit::_generateKeys, _isMessage());
 }
 
-QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded) {
+QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded, bool confirmed) {
     const KeyComparison keys = co_await _compareKeys();
-    if (!keys.accountKey.isEmpty() && !_isMessage()) {
+    if (!keys.accountKey.isEmpty() && !confirmed) {
         if (!keys.localKey) {
             _publishMessage(loaded, MenuMessageType::recommendImport);
             co_return;
@@ -212,12 +203,12 @@ QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded) {
 }
 
 QCoro::Task<void> MenuCubit::importKeys() {
-    return _fromLoadedState(&MenuCubit::_importKeys);
+    return _fromLoadedState(&MenuCubit::_importKeys, _isMessage());
 }
 
-QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded) {
+QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded, bool confirmed) {
     const std::optional<RsaPrivateKey> existing = co_await m_deps.keys->getPrivateKey();
-    if (existing && !_isMessage()) {
+    if (existing && !confirmed) {
         _publishMessage(loaded, MenuMessageType::importOverride);
         co_return;
     }
@@ -388,6 +379,38 @@ void MenuCubit::showOutOfSyncDialog() {
 void MenuCubit::back() {
     if (const auto* message = std::get_if<MenuMessage>(&state())) {
         publish(message->copyWith());
+    }
+}
+
+bool MenuCubit::_isShown(MenuMessageType type) const {
+    const auto* message = std::get_if<MenuMessage>(&state());
+    return message != nullptr && message->messageType == type;
+}
+
+QCoro::Task<void> MenuCubit::confirm(MenuMessageType type) {
+    auto self = keepAlive();
+    if (!_isShown(type)) {
+        co_return;
+    }
+    switch (_selectMessage(type).onConfirm) {
+    case MenuMessageCallback::Action::generateKeys:
+        co_await _fromLoadedState(&MenuCubit::_generateKeys, true);
+        break;
+    case MenuMessageCallback::Action::importKeys:
+        co_await _fromLoadedState(&MenuCubit::_importKeys, true);
+        break;
+    case MenuMessageCallback::Action::uploadKeys:
+        co_await uploadKeys();
+        break;
+    case MenuMessageCallback::Action::back:
+        back();
+        break;
+    }
+}
+
+void MenuCubit::cancel(MenuMessageType type) {
+    if (_isShown(type)) {
+        back();
     }
 }
 

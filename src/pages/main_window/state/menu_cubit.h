@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/cubit.h"
+#include "pages/shared_enums.h"
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
 #include "repositories/app_info_repository.h"
@@ -25,26 +26,6 @@
 namespace dormelo {
 
 class MainAppCubit;
-
-enum class PubKeyStatus { unknown, inSync, outOfSync, doesNotExist };
-
-enum class MenuMessageType {
-    generateOverride,
-    recommendImport,
-    generateDone,
-    noKeys,
-    exportDone,
-    importOverride,
-    importFailed,
-    importDone,
-    importKeyMismatchOnline,
-    recommendGenerate,
-    handoutCreated,
-    // Failures the physician must know of; the message carries the reason in plain words.
-    keysNotSaved,
-    exportFailed,
-    handoutFailed,
-};
 
 struct MenuInitial {
     bool operator==(const MenuInitial&) const = default;
@@ -119,9 +100,6 @@ public:
     static constexpr qint64 maxBackupBytes = KeyBackupFileRepository::maxBackupBytes;
 
     explicit MenuCubit(Dependencies dependencies);
-    // The menu of the running application: its own account and key repositories over the shared
-    // backend client and store, the system's dialogs and browser.
-    MenuCubit(std::shared_ptr<AppInfoRepository> appInfo, std::shared_ptr<MainAppCubit> mainApp);
 
     QCoro::Task<void> load();
     QCoro::Task<void> generateKeys();
@@ -132,6 +110,11 @@ public:
     void showNoKeysDialog();
     void showOutOfSyncDialog();
     void back();
+    // The physician's answer to the message of this type shown now: confirm starts what its
+    // confirm button names, as a confirmed question; cancel is back(). A message no longer shown
+    // is not answered.
+    QCoro::Task<void> confirm(MenuMessageType type);
+    void cancel(MenuMessageType type);
     QCoro::Task<void> requestPasswordReset();
     QCoro::Task<void> logout();
     QCoro::Task<void> visitTos();
@@ -152,9 +135,12 @@ private:
     // The status of what is stored now: the usable local pair against the account's key.
     QCoro::Task<PubKeyStatus> _storedStatus();
     // Runs the operation from the loaded state current now; a failure leaves no question behind.
-    QCoro::Task<void> _fromLoadedState(QCoro::Task<void> (MenuCubit::*operation)(MenuClientLoaded));
-    QCoro::Task<void> _generateKeys(MenuClientLoaded loaded);
-    QCoro::Task<void> _importKeys(MenuClientLoaded loaded);
+    // confirmed: the physician answered the question before this operation with yes.
+    QCoro::Task<void> _fromLoadedState(QCoro::Task<void> (MenuCubit::*operation)(MenuClientLoaded, bool),
+                                       bool confirmed);
+    QCoro::Task<void> _generateKeys(MenuClientLoaded loaded, bool confirmed);
+    QCoro::Task<void> _importKeys(MenuClientLoaded loaded, bool confirmed);
+    [[nodiscard]] bool _isShown(MenuMessageType type) const;
     // Uploads the public key of the stored pair; false, and nothing sent, when no complete pair is
     // stored. Failures of the request pass on.
     QCoro::Task<bool> _upload();

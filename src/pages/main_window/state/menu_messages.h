@@ -35,8 +35,4 @@ struct MenuMessageCallback {
 [[nodiscard]] QString reasonOf(KeySaveFailure failure);
 [[nodiscard]] QString reasonOf(FileWriteFailure failure);
 
-// The name of a value as the views see it, e.g. "importKeyMismatchOnline", "outOfSync".
-[[nodiscard]] QString nameOf(MenuMessageType messageType);
-[[nodiscard]] QString nameOf(PubKeyStatus status);
-
 } // namespace dormelo

@@ -2,90 +2,129 @@
 // dialogs show, and the menu's operations.
 #pragma once
 
-#include "core/cubit_binding.h"
 #include "pages/main_window/state/main_app_view_model.h"
 #include "pages/main_window/state/menu_cubit.h"
 #include "pages/view_model.h"
 
 #include <QPointer>
 #include <QString>
-#include <QVariantMap>
 #include <memory>
 
 namespace dormelo {
 
-class MenuViewModel : public ViewModel {
+// A menu message as its dialog shows it. The dialog answers it once: confirm() starts what the
+// confirm button names, cancel() goes back. An answer to a message no longer shown does nothing.
+class MenuQuestion {
+    Q_GADGET
+    QML_VALUE_TYPE(menuQuestion)
+    Q_PROPERTY(bool shown READ shown)
+    Q_PROPERTY(QString title MEMBER m_title)
+    Q_PROPERTY(QString text MEMBER m_text)
+    // Why a failure happened, beneath the text; empty for every other message.
+    Q_PROPERTY(QString reason MEMBER m_reason)
+    Q_PROPERTY(QString confirmLabel MEMBER m_confirmLabel)
+    Q_PROPERTY(QString cancelLabel MEMBER m_cancelLabel)
+    // The confirm button in the error colour; the focus opens on "Abbrechen".
+    Q_PROPERTY(bool isWarning MEMBER m_isWarning)
+    Q_PROPERTY(bool hideCancel MEMBER m_hideCancel)
+
+public:
+    MenuQuestion() = default;
+    MenuQuestion(std::weak_ptr<MenuCubit> cubit, const MenuMessage& message);
+
+    [[nodiscard]] bool shown() const { return !m_cubit.expired(); }
+    [[nodiscard]] MenuMessageType type() const { return m_type; }
+
+    Q_INVOKABLE void confirm() const;
+    Q_INVOKABLE void cancel() const;
+
+private:
+    std::weak_ptr<MenuCubit> m_cubit;
+    MenuMessageType m_type = MenuMessageType::noKeys;
+    QString m_title;
+    QString m_text;
+    QString m_reason;
+    QString m_confirmLabel;
+    QString m_cancelLabel;
+    bool m_isWarning = false;
+    bool m_hideCancel = false;
+};
+
+class MenuViewModel : public DORMELO_VIEW_MODEL(MenuCubit) {
     Q_OBJECT
+    QML_ELEMENT
     // Set by the app bar; signing out brings its holder back to the login page.
     Q_PROPERTY(dormelo::MainAppViewModel* mainApp READ mainApp WRITE setMainApp NOTIFY mainAppChanged)
-    // The state's class: "MenuInitial", "MenuWorking", "MenuLoadFailed", "MenuClientLoaded", "MenuMessage".
-    Q_PROPERTY(QString kind READ kind NOTIFY stateChanged)
+    Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
+    // The account is there (also while a message is shown).
     Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
-    // "unknown" unless loaded; otherwise "inSync", "outOfSync" or "doesNotExist" as well.
-    Q_PROPERTY(QString pubKeyStatus READ pubKeyStatus NOTIFY stateChanged)
+    // The key warning's two cases.
+    Q_PROPERTY(bool keyPairMissing READ keyPairMissing NOTIFY stateChanged)
+    Q_PROPERTY(bool keyPairOutOfSync READ keyPairOutOfSync NOTIFY stateChanged)
     Q_PROPERTY(QString jobTitle READ jobTitle NOTIFY stateChanged)
     Q_PROPERTY(QString name READ name NOTIFY stateChanged)
     Q_PROPERTY(QString address READ address NOTIFY stateChanged)
     Q_PROPERTY(QString appVersion READ appVersion NOTIFY stateChanged)
-    // The message type of a MenuMessage, "" otherwise.
-    Q_PROPERTY(QString messageType READ messageType NOTIFY stateChanged)
+    // The message shown now; not shown while the state is none.
+    Q_PROPERTY(dormelo::MenuQuestion message READ message NOTIFY stateChanged)
 
 public:
-    using ViewModel::ViewModel;
+    // The holder's states, in their order.
+    enum Kind { Initial, Working, LoadFailed, ClientLoaded, Message };
+    Q_ENUM(Kind)
+
+    using ViewModelOf::ViewModelOf;
 
     [[nodiscard]] MainAppViewModel* mainApp() const { return m_mainApp; }
     void setMainApp(MainAppViewModel* mainApp);
 
-    [[nodiscard]] QString kind() const;
-    [[nodiscard]] bool loaded() const;
-    [[nodiscard]] QString pubKeyStatus() const;
-    [[nodiscard]] QString jobTitle() const;
-    [[nodiscard]] QString name() const;
-    [[nodiscard]] QString address() const;
-    [[nodiscard]] QString appVersion() const;
-    [[nodiscard]] QString messageType() const;
+    [[nodiscard]] Kind kind() const { return alternative<Kind>(); }
+    [[nodiscard]] bool loaded() const { return loadedPart(state()).has_value(); }
+    [[nodiscard]] PubKeyStatus pubKeyStatus() const {
+        const auto loaded = loadedPart(state());
+        return loaded ? loaded->pubKeyStatus : PubKeyStatus::unknown;
+    }
+    [[nodiscard]] bool keyPairMissing() const { return pubKeyStatus() == PubKeyStatus::doesNotExist; }
+    [[nodiscard]] bool keyPairOutOfSync() const { return pubKeyStatus() == PubKeyStatus::outOfSync; }
+    [[nodiscard]] QString jobTitle() const { return client().jobTitle; }
+    [[nodiscard]] QString name() const { return client().name; }
+    [[nodiscard]] QString address() const { return client().address; }
+    [[nodiscard]] QString appVersion() const {
+        return loadedPart(state()).value_or(MenuClientLoaded{}).appVersion;
+    }
+    [[nodiscard]] MenuQuestion message() const {
+        const auto* shown = as<MenuMessage>();
+        return shown ? MenuQuestion(cubit(), *shown) : MenuQuestion();
+    }
 
-    // The dialog of a message type: title, text, confirmLabel, isWarning, hideCancel.
-    Q_INVOKABLE static QVariantMap message(const QString& messageType);
-    // What the confirm button of that message's dialog does.
-    Q_INVOKABLE void confirmMessage(const QString& messageType);
-
-    Q_INVOKABLE void load();
-    Q_INVOKABLE void generateKeys();
-    Q_INVOKABLE void importKeys();
-    Q_INVOKABLE void exportKeys();
-    Q_INVOKABLE void uploadKeys();
-    Q_INVOKABLE void createHandout();
-    Q_INVOKABLE void showNoKeysDialog();
-    Q_INVOKABLE void showOutOfSyncDialog();
-    Q_INVOKABLE void back();
+    Q_INVOKABLE void load() { start(&MenuCubit::load); }
+    Q_INVOKABLE void generateKeys() { start(&MenuCubit::generateKeys); }
+    Q_INVOKABLE void importKeys() { start(&MenuCubit::importKeys); }
+    Q_INVOKABLE void exportKeys() { start(&MenuCubit::exportKeys); }
+    Q_INVOKABLE void uploadKeys() { start(&MenuCubit::uploadKeys); }
+    Q_INVOKABLE void createHandout() { start(&MenuCubit::createHandout); }
+    Q_INVOKABLE void showNoKeysDialog() { call(&MenuCubit::showNoKeysDialog); }
+    Q_INVOKABLE void showOutOfSyncDialog() { call(&MenuCubit::showOutOfSyncDialog); }
     Q_INVOKABLE void requestPasswordReset();
-    Q_INVOKABLE void logout();
-    Q_INVOKABLE void visitTos();
-    Q_INVOKABLE void visitDataprocessing();
-
-    // For C++ owners (tests): use this holder instead of building one.
-    void bindCubit(std::shared_ptr<MenuCubit> cubit);
-    [[nodiscard]] const std::shared_ptr<MenuCubit>& cubit() const { return m_cubit.get(); }
+    Q_INVOKABLE void logout() { start(&MenuCubit::logout); }
+    Q_INVOKABLE void visitTos() { start(&MenuCubit::visitTos); }
+    Q_INVOKABLE void visitDataprocessing() { start(&MenuCubit::visitDataprocessing); }
 
 signals:
     void mainAppChanged();
-    void stateChanged();
-    // Once for every MenuMessage published: the dialogs open one dialog each. The reason of a
-    // failure message is shown beneath its text; empty for every other message.
-    void messagePublished(const QString& messageType, const QString& reason);
+    // Once for every message published: the dialogs open one dialog each.
+    void messagePublished(dormelo::MenuQuestion message);
 
 protected:
     void setUp(RepositoryRegistry& registry) override;
+    void onState() override;
 
 private:
-    [[nodiscard]] std::optional<MenuClientLoaded> loadedState() const;
-    void onPublished();
-    // Starts an operation of the holder without waiting for it.
-    void start(QCoro::Task<void> (MenuCubit::*operation)());
+    [[nodiscard]] Client client() const { return loadedPart(state()).value_or(MenuClientLoaded{}).client; }
 
     QPointer<MainAppViewModel> m_mainApp;
-    CubitBinding<MenuCubit> m_cubit;
 };
+
+static_assert(std::variant_size_v<MenuState> == MenuViewModel::Message + 1);
 
 } // namespace dormelo

@@ -2,7 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "qrc:/dormelo/components"
+import Dormelo.Components
 
 Dialog {
     id: dialog
@@ -31,10 +31,12 @@ Dialog {
 
     background: Rectangle {
         radius: 28
-        color: theme.colors.surfaceContainerHigh
+        color: Theme.colors.surfaceContainerHigh
     }
 
-    contentItem: ScrollView {
+    // The one child fills the content area; the dialog takes its implicit size.
+    ScrollView {
+        anchors.fill: parent
         contentWidth: availableWidth
         implicitHeight: column.implicitHeight
         clip: true
@@ -47,7 +49,7 @@ Dialog {
             Label {
                 objectName: "aboutProduct"
                 text: "Dormelo Decoder Tool"
-                color: theme.colors.onSurface
+                color: Theme.colors.onSurface
                 font.pixelSize: 28
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -55,19 +57,19 @@ Dialog {
             Label {
                 objectName: "aboutVersion"
                 text: "Version " + dialog.version
-                color: theme.colors.onSurfaceVariant
+                color: Theme.colors.onSurfaceVariant
                 font.pixelSize: 14
                 Accessible.name: text
             }
             Label {
                 text: "© Halvren GmbH"
-                color: theme.colors.onSurfaceVariant
+                color: Theme.colors.onSurfaceVariant
                 font.pixelSize: 14
             }
             Label {
                 Layout.topMargin: 12
                 text: "Verwendete Komponenten und ihre Lizenzen"
-                color: theme.colors.onSurface
+                color: Theme.colors.onSurface
                 font.pixelSize: 16
                 font.weight: Font.Medium
             }
@@ -79,7 +81,7 @@ Dialog {
                     objectName: "aboutComponent" + index
                     Layout.fillWidth: true
                     text: modelData.name + " – " + modelData.licence + "\n" + modelData.holder
-                    color: theme.colors.onSurfaceVariant
+                    color: Theme.colors.onSurfaceVariant
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                     Accessible.name: text

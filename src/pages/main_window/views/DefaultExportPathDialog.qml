@@ -3,8 +3,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 Dialog {
     id: dialog
@@ -24,11 +24,13 @@ Dialog {
 
     background: Rectangle {
         radius: 28
-        color: theme.colors.surfaceContainerHigh
+        color: Theme.colors.surfaceContainerHigh
     }
 
     // _DefaultExportPathDialogView
-    contentItem: ScrollView {
+    // The one child fills the content area; the dialog takes its implicit size.
+    ScrollView {
+        anchors.fill: parent
         implicitWidth: column.implicitWidth
         implicitHeight: column.implicitHeight
         clip: true
@@ -41,7 +43,7 @@ Dialog {
                 objectName: "defaultExportPathTitle"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Standardspeicherort"
-                color: theme.colors.onSurface
+                color: Theme.colors.onSurface
                 font.pixelSize: 28
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -60,7 +62,7 @@ Dialog {
                 visible: !dialog.viewModel.loading
                 text: dialog.viewModel.path !== "" ? dialog.viewModel.path : "Kein Standardspeicherort festgelegt"
                 textFormat: Text.PlainText
-                color: theme.colors.onSurfaceVariant
+                color: Theme.colors.onSurfaceVariant
                 font.pixelSize: 14
                 Accessible.name: text
             }

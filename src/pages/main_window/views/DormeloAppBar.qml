@@ -4,8 +4,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/main_window" as MainWindowViews
 
 ToolBar {
     id: bar
@@ -14,18 +14,17 @@ ToolBar {
     property bool showKeyWarning: true
     property MainAppViewModel mainApp
     // On the verification notice; pressing it signs out, which leads to the login page.
-    property bool showBack: mainApp !== null && mainApp.screen === "waitForValidation"
+    property bool showBack: mainApp !== null && mainApp.screen === MainAppViewModel.WaitForValidation
     readonly property alias menu: menuViewModel
     // The key warning: only with the menu, and only while the key pair is missing or differs.
     readonly property bool keyWarningShown: showMenu && showKeyWarning
-                                            && (menuViewModel.pubKeyStatus === "outOfSync"
-                                                || menuViewModel.pubKeyStatus === "doesNotExist")
+                                            && (menuViewModel.keyPairOutOfSync || menuViewModel.keyPairMissing)
     signal backClicked()
 
     objectName: "appBar"
     implicitHeight: 64
     background: Rectangle {
-        color: theme.colors.surface
+        color: Theme.colors.surface
     }
 
     MenuViewModel {
@@ -34,16 +33,14 @@ ToolBar {
         mainApp: bar.mainApp
     }
 
-    MainWindowViews.MessageDialogs {
+    MessageDialogs {
         menu: menuViewModel
         active: bar.showMenu
     }
 
     Component {
         id: menuComponent
-        MainWindowViews.Menu {
-            menu: menuViewModel
-        }
+        Menu {}
     }
 
     RowLayout {
@@ -57,9 +54,9 @@ ToolBar {
             visible: bar.showBack
             Accessible.name: "Zurück"
             activeFocusOnTab: true
-            contentItem: MainWindowViews.MenuIcon {
+            contentItem: MenuIcon {
                 kind: "back"
-                color: theme.colors.onSurface
+                color: Theme.colors.onSurface
             }
             onClicked: {
                 bar.backClicked()
@@ -69,7 +66,7 @@ ToolBar {
         Label {
             objectName: "appBarTitle"
             text: "Dormelo Decoder Tool"
-            color: theme.colors.primary
+            color: Theme.colors.primary
             font.pixelSize: 32
             elide: Text.ElideRight
             Layout.fillWidth: true
@@ -79,18 +76,18 @@ ToolBar {
             objectName: "keyWarningButton"
             visible: bar.keyWarningShown
             readonly property string tip: "Schlüsselpaar ist nicht "
-                                          + (menuViewModel.pubKeyStatus === "outOfSync" ? "synchronisiert" : "vorhanden")
+                                          + (menuViewModel.keyPairOutOfSync ? "synchronisiert" : "vorhanden")
             Accessible.name: tip
             activeFocusOnTab: true
             ToolTip.text: tip
             ToolTip.visible: hovered || visualFocus
             ToolTip.delay: 300
-            contentItem: MainWindowViews.MenuIcon {
+            contentItem: MenuIcon {
                 kind: "warning"
-                color: theme.dark ? theme.colors.errorContainer : theme.colors.error
+                color: Theme.dark ? Theme.colors.errorContainer : Theme.colors.error
             }
             onClicked: {
-                if (menuViewModel.pubKeyStatus === "outOfSync")
+                if (menuViewModel.keyPairOutOfSync)
                     menuViewModel.showOutOfSyncDialog()
                 else
                     menuViewModel.showNoKeysDialog()
@@ -104,16 +101,16 @@ ToolBar {
             ToolTip.text: "Menü"
             ToolTip.visible: hovered
             ToolTip.delay: 300
-            contentItem: MainWindowViews.MenuIcon {
+            contentItem: MenuIcon {
                 kind: "menu"
-                color: theme.colors.onSurface
+                color: Theme.colors.onSurface
             }
             onClicked: bar.openMenu()
         }
     }
 
-    function openMenu() {
-        const dialog = menuComponent.createObject(bar)
+    function openMenu(): Menu {
+        const dialog = menuComponent.createObject(bar, { menu: menuViewModel }) as Menu
         dialog.closed.connect(dialog.destroy)
         dialog.open()
         return dialog

@@ -1,13 +1,13 @@
 // The one window: shows the screen that the app-wide state calls for.
 import QtQuick
 import QtQuick.Controls
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 DormeloWindow {
     id: window
 
-    // The container named on the command line, or "".
+    // The container named on the command line, or "", and any one handed to the running window.
     property string filePath: ""
     readonly property alias mainApp: mainAppViewModel
 
@@ -23,66 +23,33 @@ DormeloWindow {
         id: mainAppViewModel
     }
 
-    contentLoader.sourceComponent: {
-        switch (mainAppViewModel.screen) {
-        case "login": return loginScreen
-        case "waitForValidation": return validationScreen
-        case "workflow": return workflowScreen
-        default: return initialScreen
-        }
-    }
+    // The screen that the app-wide state calls for, built afresh whenever it changes.
+    Loader {
+        id: screens
 
-    Component {
-        id: initialScreen
-        ProgressView {
-            text: "Initialisierung läuft ..."
-        }
-    }
+        readonly property int screen: mainAppViewModel.screen
 
-    Component {
-        id: loginScreen
-        ScrollView {
-            objectName: "loginScreen"
-            contentWidth: availableWidth
-            Loader {
-                width: parent.width
-                Component.onCompleted: setSource("qrc:/dormelo/login/LoginPage.qml", { "mainApp": mainAppViewModel })
+        objectName: "screenLoader"
+        anchors.fill: parent
+        focus: true
+        onScreenChanged: show()
+        Component.onCompleted: show()
+
+        function show() {
+            switch (screen) {
+            case MainAppViewModel.Login: return setSource(Qt.resolvedUrl("LoginScreen.qml"), { mainApp: mainAppViewModel })
+            case MainAppViewModel.WaitForValidation: return setSource(Qt.resolvedUrl("ValidationScreen.qml"), { mainApp: mainAppViewModel })
+            case MainAppViewModel.Workflow: return setSource(Qt.resolvedUrl("WorkflowScreen.qml"), { mainApp: mainAppViewModel, filePath: window.filePath })
+            default: return setSource(Qt.resolvedUrl("InitialScreen.qml"), {})
             }
         }
     }
 
-    Component {
-        id: validationScreen
-        ScrollView {
-            objectName: "validationScreen"
-            contentWidth: availableWidth
-            WaitForValidationView {
-                width: parent.width
-                mainApp: mainAppViewModel
-            }
-        }
-    }
-
-    Component {
-        id: workflowScreen
-        Item {
-            objectName: "workflowScreen"
-            // The banner lies beneath the page; the page is drawn over it where they overlap.
-            Loader {
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.rightMargin: 20
-                anchors.bottomMargin: 20
-                Component.onCompleted: setSource("qrc:/dormelo/decrypt_workflow/Advertisement.qml", {})
-            }
-            ScrollView {
-                anchors.fill: parent
-                contentWidth: availableWidth
-                Loader {
-                    width: parent.width
-                    Component.onCompleted: setSource("qrc:/dormelo/decrypt_workflow/DecryptWorkFlowPage.qml", { "filePath": window.filePath, "mainApp": mainAppViewModel })
-                }
-            }
-        }
+    // A container handed to the running window opens on the workflow screen; on another screen it
+    // waits there until that screen is built.
+    onFilePathChanged: {
+        const workflow = screens.item as WorkflowScreen
+        if (workflow)
+            workflow.filePath = filePath
     }
 }

@@ -3,8 +3,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 Dialog {
     id: dialog
@@ -23,10 +23,12 @@ Dialog {
 
     background: Rectangle {
         radius: 28
-        color: theme.colors.surfaceContainerHigh
+        color: Theme.colors.surfaceContainerHigh
     }
 
-    contentItem: ScrollView {
+    // The one child fills the content area; the dialog takes its implicit size.
+    ScrollView {
+        anchors.fill: parent
         objectName: "menuScroll"
         implicitWidth: column.implicitWidth
         implicitHeight: column.implicitHeight
@@ -43,14 +45,14 @@ Dialog {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: dialog.boxWidth
                 Layout.preferredHeight: dialog.menu.loaded ? profile.implicitHeight
-                                        : dialog.menu.kind === "MenuLoadFailed" ? failed.implicitHeight
+                                        : dialog.menu.kind === MenuViewModel.LoadFailed ? failed.implicitHeight
                                         : spinner.implicitHeight
 
                 BusyIndicator {
                     id: spinner
                     objectName: "profileSpinner"
                     anchors.centerIn: parent
-                    visible: !dialog.menu.loaded && dialog.menu.kind !== "MenuLoadFailed"
+                    visible: !dialog.menu.loaded && dialog.menu.kind !== MenuViewModel.LoadFailed
                     running: visible
                     Accessible.name: "Profil wird geladen"
                 }
@@ -58,12 +60,12 @@ Dialog {
                 ColumnLayout {
                     id: failed
                     anchors.fill: parent
-                    visible: dialog.menu.kind === "MenuLoadFailed"
+                    visible: dialog.menu.kind === MenuViewModel.LoadFailed
                     Label {
                         objectName: "profileLoadFailed"
                         Layout.alignment: Qt.AlignHCenter
                         text: "Profil konnte nicht geladen werden."
-                        color: theme.colors.error
+                        color: Theme.colors.error
                         font.pixelSize: 14
                     }
                     OutlinedButton {
@@ -80,7 +82,7 @@ Dialog {
                     anchors.fill: parent
                     visible: dialog.menu.loaded
                     radius: 12
-                    color: theme.colors.primary
+                    color: Theme.colors.primary
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "Profil: " + dialog.menu.jobTitle + ", " + dialog.menu.name + ", " + dialog.menu.address
 
@@ -94,12 +96,12 @@ Dialog {
                             text: "Profil:"
                             font.bold: true
                             font.pixelSize: 16
-                            color: theme.colors.onPrimary
+                            color: Theme.colors.onPrimary
                         }
                         Label {
                             objectName: "profileJobTitle"
                             text: dialog.menu.jobTitle
-                            color: theme.colors.onPrimary
+                            color: Theme.colors.onPrimary
                             font.pixelSize: 14
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
@@ -107,7 +109,7 @@ Dialog {
                         Label {
                             objectName: "profileName"
                             text: dialog.menu.name
-                            color: theme.colors.onPrimary
+                            color: Theme.colors.onPrimary
                             font.pixelSize: 14
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
@@ -115,7 +117,7 @@ Dialog {
                         Label {
                             objectName: "profileAddress"
                             text: dialog.menu.address
-                            color: theme.colors.onPrimary
+                            color: Theme.colors.onPrimary
                             font.pixelSize: 14
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
@@ -176,7 +178,7 @@ Dialog {
                 objectName: "menuChangePassword"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Passwort ändern"
-                onClicked: dialog.openDialog(passwordResetComponent)
+                onClicked: dialog.openDialog(passwordResetComponent, { menu: dialog.menu })
             }
             TextButton {
                 objectName: "menuLogout"
@@ -194,7 +196,7 @@ Dialog {
                 // The box shows the loaded version; while loading there is nothing to show.
                 onClicked: {
                     if (dialog.menu.loaded)
-                        dialog.openDialog(aboutComponent)
+                        dialog.openDialog(aboutComponent, { version: dialog.menu.appVersion })
                 }
             }
         }
@@ -206,7 +208,7 @@ Dialog {
         Layout.topMargin: 4
         Layout.bottomMargin: 4
         height: 1
-        color: theme.colors.outlineVariant
+        color: Theme.colors.outlineVariant
     }
 
     Component {
@@ -215,21 +217,17 @@ Dialog {
     }
     Component {
         id: passwordResetComponent
-        PasswordResetDialog {
-            menu: dialog.menu
-        }
+        PasswordResetDialog {}
     }
     Component {
         id: aboutComponent
-        AboutDialog {
-            version: dialog.menu.appVersion
-        }
+        AboutDialog {}
     }
 
     // Each opening builds the dialog anew and drops it once closed. It lives in the overlay, not in
     // the menu, so that it stays when the menu closes.
-    function openDialog(component) {
-        const opened = component.createObject(dialog.parent)
+    function openDialog(component: Component, properties: var): Dialog {
+        const opened = component.createObject(dialog.parent, properties ?? {}) as Dialog
         opened.closed.connect(opened.destroy)
         opened.open()
         return opened

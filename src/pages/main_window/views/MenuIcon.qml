@@ -1,12 +1,13 @@
 // The bar's three icons, drawn as shapes so that no icon font is needed: "menu", "warning", "back".
 import QtQuick
 import QtQuick.Shapes
+import Dormelo.Components
 
 Item {
     id: icon
 
     property string kind: "menu"
-    property color color: theme.colors.onSurface
+    property color color: Theme.colors.onSurface
 
     implicitWidth: 24
     implicitHeight: 24

@@ -3,17 +3,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 Dialog {
     id: dialog
 
-    property MenuViewModel menu
-    property string messageType
-    // Why a failure happened, beneath the text; empty for every other message.
-    property string reason
-    readonly property var content: menu ? menu.message(messageType) : ({})
+    // The menu message it shows and answers (a menuQuestion); the reason of a failure is shown
+    // beneath the text.
+    property var question
 
     objectName: "messageDialog"
     parent: Overlay.overlay
@@ -27,13 +25,13 @@ Dialog {
 
     background: Rectangle {
         radius: 28
-        color: theme.colors.surfaceContainerHigh
+        color: Theme.colors.surfaceContainerHigh
     }
 
     header: Label {
         objectName: "messageTitle"
-        text: dialog.content.title || ""
-        color: theme.colors.onSurface
+        text: dialog.question.title
+        color: Theme.colors.onSurface
         font.pixelSize: 28
         wrapMode: Text.Wrap
         padding: 24
@@ -44,8 +42,8 @@ Dialog {
 
     contentItem: Label {
         objectName: "messageText"
-        text: (dialog.content.text || "") + (dialog.reason ? "\n\n" + dialog.reason : "")
-        color: theme.colors.onSurfaceVariant
+        text: dialog.question.text + (dialog.question.reason ? "\n\n" + dialog.question.reason : "")
+        color: Theme.colors.onSurfaceVariant
         font.pixelSize: 14
         wrapMode: Text.Wrap
         Accessible.name: text
@@ -63,25 +61,22 @@ Dialog {
             TextButton {
                 id: cancel
                 objectName: "messageCancel"
-                visible: !dialog.content.hideCancel
-                text: dialog.content.cancelLabel || ""
+                visible: !dialog.question.hideCancel
+                text: dialog.question.cancelLabel
                 onClicked: {
-                    dialog.menu.back()
+                    dialog.question.cancel()
                     dialog.close()
                 }
             }
             TextButton {
                 id: confirm
                 objectName: "messageConfirm"
-                text: dialog.content.confirmLabel || ""
-                labelColor: dialog.content.isWarning ? theme.colors.error : theme.colors.primary
+                text: dialog.question.confirmLabel
+                labelColor: dialog.question.isWarning ? Theme.colors.error : Theme.colors.primary
                 onClicked: {
-                    // The message stays the current state while its action starts: that is how
-                    // the holder knows the question was confirmed.
-                    const menu = dialog.menu
-                    const type = dialog.messageType
+                    const question = dialog.question
                     dialog.close()
-                    menu.confirmMessage(type)
+                    question.confirm()
                 }
             }
         }
@@ -89,5 +84,5 @@ Dialog {
 
     // A question whose confirm button is a warning can destroy keys: a Space or Enter meant for
     // something else must only cancel it.
-    onOpened: (dialog.content.isWarning && cancel.visible ? cancel : confirm).forceActiveFocus()
+    onOpened: (dialog.question.isWarning && cancel.visible ? cancel : confirm).forceActiveFocus()
 }

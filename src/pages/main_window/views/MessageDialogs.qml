@@ -20,8 +20,8 @@ Item {
     Connections {
         target: dialogs.menu
         enabled: dialogs.active
-        function onMessagePublished(messageType, reason) {
-            const dialog = dialogComponent.createObject(dialogs, { menu: dialogs.menu, messageType: messageType, reason: reason })
+        function onMessagePublished(message) {
+            const dialog = dialogComponent.createObject(dialogs, { question: message }) as MessageDialog
             dialog.closed.connect(dialog.destroy)
             dialog.open()
         }

@@ -2,8 +2,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 Dialog {
     id: dialog
@@ -22,10 +22,12 @@ Dialog {
 
     background: Rectangle {
         radius: 28
-        color: theme.colors.surfaceContainerHigh
+        color: Theme.colors.surfaceContainerHigh
     }
 
-    contentItem: ScrollView {
+    // The one child fills the content area; the dialog takes its implicit size.
+    ScrollView {
+        anchors.fill: parent
         contentWidth: availableWidth
         implicitHeight: column.implicitHeight
         clip: true
@@ -39,7 +41,7 @@ Dialog {
                 objectName: "passwordResetTitle"
                 Layout.fillWidth: true
                 text: "Passwort zurücksetzen"
-                color: theme.colors.onSurface
+                color: Theme.colors.onSurface
                 font.pixelSize: 28
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.Heading
@@ -49,7 +51,7 @@ Dialog {
                 objectName: "passwordResetText"
                 Layout.fillWidth: true
                 text: "Um Ihr Passwort zurückzusetzen, fordern Sie eine Passwortänderungs-E-Mail an."
-                color: theme.colors.onSurfaceVariant
+                color: Theme.colors.onSurfaceVariant
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
                 Accessible.name: text

@@ -2,8 +2,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 import Dormelo
-import "qrc:/dormelo/components"
 
 ColumnLayout {
     id: view
@@ -24,7 +24,7 @@ ColumnLayout {
         objectName: "validationHeading"
         Layout.alignment: Qt.AlignHCenter
         text: "E-Mail Adresse noch nicht bestätigt."
-        color: theme.colors.onSurface
+        color: Theme.colors.onSurface
         font.pixelSize: 28
     }
     Item { Layout.preferredHeight: 20 }
@@ -36,7 +36,7 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: "Bitte bestätigen Sie Ihre E-Mail-Adresse. Öffnen Sie dazu den Link aus der Validierungs-E-Mail"
-        color: theme.colors.onSurface
+        color: Theme.colors.onSurface
         font.pixelSize: 14
     }
     Item { Layout.preferredHeight: 20 }

@@ -2,7 +2,7 @@
 // background, average surround), the basis of HCT's hue and chroma.
 #pragma once
 
-#include "app/constants/md3/color_utils.h"
+#include "pages/components/theme/md3/color_utils.h"
 
 namespace dormelo::md3 {
 

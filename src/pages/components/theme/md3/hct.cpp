@@ -1,6 +1,6 @@
-#include "app/constants/md3/hct.h"
+#include "pages/components/theme/md3/hct.h"
 
-#include "app/constants/md3/cam16.h"
+#include "pages/components/theme/md3/cam16.h"
 
 #include <algorithm>
 #include <cmath>

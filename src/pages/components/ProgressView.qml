@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dormelo.Components
 
 Item {
     id: view
@@ -26,7 +27,7 @@ Item {
             objectName: "progressText"
             Layout.alignment: Qt.AlignHCenter
             text: view.text
-            color: theme.colors.onSurface
+            color: Theme.colors.onSurface
             font.pixelSize: 14
         }
     }

@@ -4,8 +4,8 @@
 // tone and is not implemented here.
 #pragma once
 
-#include "app/constants/md3/color_utils.h"
-#include "app/constants/md3/tonal_palette.h"
+#include "pages/components/theme/md3/color_utils.h"
+#include "pages/components/theme/md3/tonal_palette.h"
 
 namespace dormelo::md3 {
 

@@ -2,7 +2,7 @@
 // sRGB colour that keeps hue and tone and comes as close to the chroma as the gamut allows.
 #pragma once
 
-#include "app/constants/md3/color_utils.h"
+#include "pages/components/theme/md3/color_utils.h"
 
 namespace dormelo::md3 {
 

@@ -1,4 +1,4 @@
-#include "app/constants/md3/color_utils.h"
+#include "pages/components/theme/md3/color_utils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "app/constants/md3/tonal_palette.h"
+#include "pages/components/theme/md3/tonal_palette.h"
 
-#include "app/constants/md3/hct.h"
+#include "pages/components/theme/md3/hct.h"
 
 #include <cmath>
 

@@ -1,14 +1,17 @@
-#include "app/theme_controller.h"
+#include "pages/components/theme_controller.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QPalette>
+#include <QQmlEngine>
 #include <QSettings>
 
 namespace dormelo {
 
 namespace {
+
+constexpr const char* engineProperty = "dormeloTheme";
 
 const ColorScheme& schemeFor(bool dark) {
     static const ColorScheme light = AppTheme::getLightTheme().colors;
@@ -34,6 +37,19 @@ ColorScheme blendSchemes(const ColorScheme& from, const ColorScheme& to, double 
         property.writeOnGadget(&out, blend(a, b, t));
     }
     return out;
+}
+
+void ThemeController::attachTo(QQmlEngine& engine) {
+    engine.setProperty(engineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+ThemeController* ThemeController::create(QQmlEngine* engine, QJSEngine* /*scriptEngine*/) {
+    auto* attached = qobject_cast<ThemeController*>(engine->property(engineProperty).value<QObject*>());
+    if (attached == nullptr) {
+        return new ThemeController(true); // the engine owns what it gets from a factory
+    }
+    QJSEngine::setObjectOwnership(attached, QJSEngine::CppOwnership);
+    return attached;
 }
 
 ThemeController::ThemeController(bool followSystem, QObject* parent)

@@ -1,4 +1,4 @@
-#include "app/constants/md3/cam16.h"
+#include "pages/components/theme/md3/cam16.h"
 
 #include <algorithm>
 #include <cmath>

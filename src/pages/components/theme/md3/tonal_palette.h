@@ -1,7 +1,7 @@
 // A hue and chroma; each tone 0..100 gives one colour of the palette.
 #pragma once
 
-#include "app/constants/md3/color_utils.h"
+#include "pages/components/theme/md3/color_utils.h"
 
 namespace dormelo::md3 {
 

@@ -3,11 +3,13 @@
 
 #include <QColor>
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace dormelo {
 
 class ColorScheme {
     Q_GADGET
+    QML_VALUE_TYPE(colorScheme)
     Q_PROPERTY(QColor primary MEMBER primary)
     Q_PROPERTY(QColor onPrimary MEMBER onPrimary)
     Q_PROPERTY(QColor primaryContainer MEMBER primaryContainer)

@@ -1,6 +1,6 @@
-#include "app/constants/md3/scheme_tonal_spot.h"
+#include "pages/components/theme/md3/scheme_tonal_spot.h"
 
-#include "app/constants/md3/hct.h"
+#include "pages/components/theme/md3/hct.h"
 
 namespace dormelo::md3 {
 

@@ -1,6 +1,6 @@
-#include "app/constants/app_theme.h"
+#include "pages/components/theme/app_theme.h"
 
-#include "app/constants/md3/scheme_tonal_spot.h"
+#include "pages/components/theme/md3/scheme_tonal_spot.h"
 
 namespace dormelo {
 namespace {

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace dormelo {
-
-// Makes this page's view-models creatable from QML (module "Dormelo").
-void registerLoginQmlTypes();
-
-} // namespace dormelo

@@ -1,0 +1,7 @@
+// While a stored sign-in is resumed.
+import QtQuick
+import Dormelo.Components
+
+ProgressView {
+    text: "Verifizierung läuft..."
+}

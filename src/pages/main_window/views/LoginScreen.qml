@@ -1,0 +1,18 @@
+// The login page, scrolling where the window is too small for it.
+import QtQuick
+import QtQuick.Controls
+import Dormelo
+
+ScrollView {
+    id: screen
+
+    property MainAppViewModel mainApp
+
+    objectName: "loginScreen"
+    contentWidth: availableWidth
+
+    LoginPage {
+        width: screen.availableWidth
+        mainApp: screen.mainApp
+    }
+}
