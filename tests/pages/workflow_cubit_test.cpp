@@ -139,7 +139,14 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
          },
          [](const QString& p) { return WorkflowState(passwordState(p)); }},
         {"no key pair, password container", false, [&] { return passwordContainer(); },
-         [&](const QString&) { return failed(WorkflowCubit::noPrivateKeyMessage); }},
+         [](const QString& p) { return WorkflowState(passwordState(p)); }},
+        {"no key pair, damaged password container", false,
+         [&] {
+             Bytes bytes = writePasswordContainer(test::toBytes(spreadsheet), test::birthDate);
+             bytes[bytes.size() / 2] ^= 0x01;
+             return put("Kaputt.nocta", bytes);
+         },
+         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
         {"no key pair, public-key container", false, [&] { return publicKeyContainer(); },
          [&](const QString&) { return failed(WorkflowCubit::noPrivateKeyMessage); }},
         {"not a container", true,
@@ -183,11 +190,28 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
     }
 }
 
-TEST_F(WorkflowCubitTest, AStoredKeyRecordThatCannotBeReadIsAnOpeningFailure) {
+TEST_F(WorkflowCubitTest, AStoredKeyRecordThatCannotBeReadFailsOnlyPublicKeyContainers) {
     ASSERT_TRUE(runTask(LocalStorage::instance().set("private_key", "kein Schlüssel")));
     EXPECT_EQ(
         publishedBy([&] { return m_cubit->setFilePath(publicKeyContainer()); }),
         (std::vector<WorkflowState>{plain(true), plain(false, true, WorkflowCubit::openFailedMessage)}));
+    // A password container does not ask for the key at all.
+    const QString path = passwordContainer();
+    EXPECT_EQ(publishedBy([&] { return m_cubit->setFilePath(path); }),
+              (std::vector<WorkflowState>{plain(true), passwordState(path)}));
+}
+
+TEST_F(WorkflowCubitTest, APasswordContainerDecryptsWithoutAKeyPair) {
+    ASSERT_FALSE(
+        runTask(KeyManagementRepository(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom())
+                    .getPrivateKey()));
+    const QString path = passwordContainer();
+    runTask(m_cubit->setFilePath(path));
+    ASSERT_EQ(m_cubit->state(), WorkflowState(passwordState(path)));
+    m_cubit->setPassword(QString::fromUtf8(test::birthDate.data(), 10));
+    runTask(m_cubit->decrypt());
+    EXPECT_EQ(decryptedDataOf(m_cubit->state()), spreadsheet);
+    EXPECT_FALSE(fieldsOf(m_cubit->state()).error);
 }
 
 TEST_F(WorkflowCubitTest, PathsThatAreNoContainersAreIgnored) {
