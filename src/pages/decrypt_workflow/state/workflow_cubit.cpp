@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/fire_and_forget.h"
+#include "pages/decrypt_workflow/state/birth_date.h"
 #include "pages/decrypt_workflow/state/run_in_background.h"
 #include "platform/atomic_file.h"
 
@@ -146,8 +147,15 @@ QCoro::Task<void> WorkflowCubit::decrypt() {
     if (chosen == nullptr) {
         co_return;
     }
+    // The container's password is the date exactly as "TT.MM.JJJJ"; a text that is no date is
+    // not tried, so the physician learns the form instead of reading "Passwort falsch?".
+    const std::optional<QString> birthDate = normalisedBirthDate(chosen->password);
+    if (!birthDate) {
+        publish(chosen->copyWith({.error = true, .loading = false, .message = birthDateFormatMessage}));
+        co_return;
+    }
     const QString filePath = chosen->filePath;
-    const QByteArray password = chosen->password.toUtf8();
+    const QByteArray password = birthDate->toUtf8();
 
     QByteArray bytes;
     try {
