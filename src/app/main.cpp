@@ -1,5 +1,5 @@
-// Start-up: platform services, crash reporting, the update check, the optional container path,
-// and the one window.
+// Start-up: the hand-over to a running instance, platform services, crash reporting, the update
+// check, the optional container path, and the one window.
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "core/build_settings_qt.h"
@@ -7,6 +7,7 @@
 #include "data_providers/local_storage.h"
 #include "data_providers/package_info_provider.h"
 #include "platform/crash_reporter.h"
+#include "platform/single_instance.h"
 #include "platform/updater.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <exception>
@@ -43,6 +45,18 @@ int main(int argc, char** argv) {
     qputenv("QT_QUICK_CONTROLS_MATERIAL_VARIANT", "Dense");
     QApplication app(argc, argv);
 
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    const std::optional<QString> filePath = dormelo::startupFilePath(arguments);
+    // A second start gives its container to the window that is open already and ends.
+    dormelo::SingleInstance instance(dormelo::SingleInstance::defaultName());
+    if (instance.handOver(filePath)) {
+        return 0;
+    }
+    // Listening before the window is built keeps a start at the same moment from opening a second
+    // one; what it hands over waits in the socket until the event loop runs.
+    instance.listen();
+
     dormelo::registerService("Paketinformationen", [] { dormelo::PackageInfoProvider::instance(); });
     dormelo::registerService("Standardordner", [] {
         if (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).isEmpty()) {
@@ -66,12 +80,15 @@ int main(int argc, char** argv) {
             co_await u.checkForUpdatesInBackground();
         }(updater));
 
-        QStringList arguments = QApplication::arguments();
-        arguments.removeFirst();
         qDebug().noquote() << dormelo::argumentsLine(arguments);
 
-        window = std::make_unique<dormelo::MainWindow>(dormelo::startupFilePath(arguments));
+        window = std::make_unique<dormelo::MainWindow>(filePath);
         crashReporter.setWindow(window->window());
+        dormelo::MainWindow* shown = window.get();
+        QObject::connect(&instance, &dormelo::SingleInstance::openRequested, window->window(),
+                         [shown](const QString& path) { shown->openFile(path); });
+        QObject::connect(&instance, &dormelo::SingleInstance::raiseRequested, window->window(),
+                         [shown] { shown->raise(); });
     } catch (...) {
         return dormelo::failStartup(std::current_exception());
     }

@@ -74,4 +74,25 @@ QQuickWindow* MainWindow::window() const {
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
 }
 
+void MainWindow::raise() {
+    QQuickWindow* shown = window();
+    if (shown == nullptr) {
+        return;
+    }
+    shown->setWindowStates(shown->windowStates() & ~Qt::WindowMinimized);
+    shown->show();
+    shown->raise();
+    shown->requestActivate();
+}
+
+void MainWindow::openFile(const QString& path) {
+    raise();
+    if (QQuickWindow* shown = window()) {
+        // Cleared first: the same container handed over again must still read as a change. The
+        // workflow ignores an empty path.
+        shown->setProperty("filePath", QString());
+        shown->setProperty("filePath", path);
+    }
+}
+
 } // namespace dormelo

@@ -40,6 +40,11 @@ public:
     ~MainWindow();
 
     [[nodiscard]] QQuickWindow* window() const;
+
+    // Brings the window to the front, out of the task bar if it was minimised.
+    void raise();
+    // A container handed over by a second start: the window comes forward and the workflow opens it.
+    void openFile(const QString& path);
     [[nodiscard]] QQmlApplicationEngine& engine() { return m_engine; }
     [[nodiscard]] ThemeController& theme() { return *m_theme; }
 

@@ -46,4 +46,8 @@ Bytes NoctaRepository::parseNoctaV3(std::span<const std::uint8_t> bytes, std::st
     return SymmetricEncryption(std::move(keyText)).decrypt(std::move(payload));
 }
 
+bool NoctaRepository::isPublicKeyContainer(std::span<const std::uint8_t> bytes) const {
+    return _decryptNoctaHull(bytes).encryptionType == EncryptionType::asymmetric;
+}
+
 } // namespace dormelo

@@ -20,6 +20,10 @@ public:
     // and NoctaDecodingException on any other fault, a wrong password included.
     [[nodiscard]] Bytes parseNoctaV3(std::span<const std::uint8_t> bytes, std::string_view password) const;
 
+    // Whether the hull names a public-key container, the only kind that needs the private key.
+    // Throws NoctaDecodingException when the hull cannot be read.
+    [[nodiscard]] bool isPublicKeyContainer(std::span<const std::uint8_t> bytes) const;
+
 private:
     [[nodiscard]] Nocta _decryptNoctaHull(std::span<const std::uint8_t> bytes) const;
 };

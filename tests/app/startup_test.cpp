@@ -69,6 +69,40 @@ TEST(MainWindow, OpensWithTheTitleAndTheLoginScreen) {
     EXPECT_EQ(mainApp->screen(), MainAppViewModel::Login);
 }
 
+// What a second start hands over: the window comes forward, and its filePath changes even for the
+// container that was handed over before.
+TEST(MainWindow, AHandedOverContainerBringsTheWindowForwardAndReachesItsFilePath) {
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("Fenster.qml"));
+    QFile file(root);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\n"
+               "Window {\n"
+               "    property string filePath\n"
+               "    property var seen: []\n"
+               "    onFilePathChanged: if (filePath !== \"\") seen = seen.concat([filePath])\n"
+               "}\n");
+    file.close();
+    test::AccountFixture account;
+    MainWindow window(std::nullopt, account.registry(), std::make_unique<ThemeController>(false),
+                      QUrl::fromLocalFile(root));
+    QQuickWindow* shown = window.window();
+    ASSERT_NE(shown, nullptr);
+
+    shown->showMinimized();
+    window.openFile(QStringLiteral("/daten/Bericht.nocta"));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(shown->windowStates() & Qt::WindowMinimized);
+    window.openFile(QStringLiteral("/daten/Bericht.nocta"));
+    EXPECT_EQ(shown->property("seen").toStringList(),
+              QStringList({QStringLiteral("/daten/Bericht.nocta"), QStringLiteral("/daten/Bericht.nocta")}));
+
+    shown->hide();
+    window.raise();
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->property("seen").toStringList().size(), 2) << "a raise opens nothing";
+}
+
 // The lines of console output that are the tool's own, not the crash reporter's diagnostics.
 std::vector<std::string> ownLines(const std::string& output) {
     std::vector<std::string> lines;

@@ -362,8 +362,11 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ASSERT_TRUE(shows("decryptWorkFlowPage"));
     ASSERT_NO_FATAL_FAILURE(answer(recommendGenerate, "messageCancel"));
     EXPECT_TRUE(ui.isShown(QStringLiteral("keyWarningButton")));
-    // Without a pair not even a password container opens.
-    dialogs->answerNext(passwordContainer);
+    // Without a pair a public-key container does not open; a password container needs none.
+    ASSERT_NO_FATAL_FAILURE(chooseContainer(passwordContainer));
+    ASSERT_TRUE(shows("birthDateField"));
+    dialogs->answerNext(receive(QStringLiteral("Schlaftagebuch Koch.nocta"),
+                                writePublicKeyContainer(toBytes(diary()), accountKey())));
     ui.click(QStringLiteral("chooseFileButton"));
     ASSERT_TRUE(waitUntil([&] {
         return ui.text(QStringLiteral("messageLabel")) ==

@@ -91,6 +91,7 @@ TEST(NoctaRepository, DecodesEveryKindOfValidContainerAndRefusesTheOtherKind) {
                      nameOf(c.publicKey ? Outcome::parseException : Outcome::decoded));
         EXPECT_STREQ(nameOf(runV4(c.file, test::key2048().privateKey, &c.payload)),
                      nameOf(c.publicKey ? Outcome::decoded : Outcome::parseException));
+        EXPECT_EQ(NoctaRepository().isPublicKeyContainer(c.file), c.publicKey);
     }
 }
 
@@ -109,6 +110,7 @@ TEST(NoctaRepository, AnyChangedOrMissingHullByteIsADecodingFailureNeverTheOther
             damaged[position.offset] ^= 0x01;
             EXPECT_STREQ(nameOf(runV3(damaged)), nameOf(Outcome::decodingException));
             EXPECT_STREQ(nameOf(runV4(damaged)), nameOf(Outcome::decodingException));
+            EXPECT_THROW((void)NoctaRepository().isPublicKeyContainer(damaged), NoctaDecodingException);
         }
         SCOPED_TRACE(c.name + ", truncated");
         const Bytes truncated(c.file.begin(), c.file.end() - 1);

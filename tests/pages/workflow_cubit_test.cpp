@@ -1,3 +1,4 @@
+#include "pages/decrypt_workflow/state/birth_date.h"
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
 #include "support/wait.h"
 #include "workflow_fixture.h"
@@ -139,7 +140,14 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
          },
          [](const QString& p) { return WorkflowState(passwordState(p)); }},
         {"no key pair, password container", false, [&] { return passwordContainer(); },
-         [&](const QString&) { return failed(WorkflowCubit::noPrivateKeyMessage); }},
+         [](const QString& p) { return WorkflowState(passwordState(p)); }},
+        {"no key pair, damaged password container", false,
+         [&] {
+             Bytes bytes = writePasswordContainer(test::toBytes(spreadsheet), test::birthDate);
+             bytes[bytes.size() / 2] ^= 0x01;
+             return put("Kaputt.nocta", bytes);
+         },
+         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
         {"no key pair, public-key container", false, [&] { return publicKeyContainer(); },
          [&](const QString&) { return failed(WorkflowCubit::noPrivateKeyMessage); }},
         {"not a container", true,
@@ -183,11 +191,28 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
     }
 }
 
-TEST_F(WorkflowCubitTest, AStoredKeyRecordThatCannotBeReadIsAnOpeningFailure) {
+TEST_F(WorkflowCubitTest, AStoredKeyRecordThatCannotBeReadFailsOnlyPublicKeyContainers) {
     ASSERT_TRUE(runTask(LocalStorage::instance().set("private_key", "kein Schlüssel")));
     EXPECT_EQ(
         publishedBy([&] { return m_cubit->setFilePath(publicKeyContainer()); }),
         (std::vector<WorkflowState>{plain(true), plain(false, true, WorkflowCubit::openFailedMessage)}));
+    // A password container does not ask for the key at all.
+    const QString path = passwordContainer();
+    EXPECT_EQ(publishedBy([&] { return m_cubit->setFilePath(path); }),
+              (std::vector<WorkflowState>{plain(true), passwordState(path)}));
+}
+
+TEST_F(WorkflowCubitTest, APasswordContainerDecryptsWithoutAKeyPair) {
+    ASSERT_FALSE(
+        runTask(KeyManagementRepository(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom())
+                    .getPrivateKey()));
+    const QString path = passwordContainer();
+    runTask(m_cubit->setFilePath(path));
+    ASSERT_EQ(m_cubit->state(), WorkflowState(passwordState(path)));
+    m_cubit->setPassword(QString::fromUtf8(test::birthDate.data(), 10));
+    runTask(m_cubit->decrypt());
+    EXPECT_EQ(decryptedDataOf(m_cubit->state()), spreadsheet);
+    EXPECT_FALSE(fieldsOf(m_cubit->state()).error);
 }
 
 TEST_F(WorkflowCubitTest, PathsThatAreNoContainersAreIgnored) {
@@ -243,11 +268,11 @@ TEST_F(WorkflowCubitTest, ChoosingANewFileStartsOverWithoutTickOrPassword) {
     EXPECT_EQ(m_cubit->state(), WorkflowState(passwordState(second)));
 }
 
-TEST_F(WorkflowCubitTest, TheBirthDateDecryptsAndAWrongOneKeepsAnEarlierResult) {
-    storeKeyPair();
-    const QString path = passwordContainer();
+TEST_F(WorkflowCubitTest, TheBirthDateDecryptsAsWrittenAndAWrongOneKeepsAnEarlierResult) {
+    const QString path = passwordContainer("Passwort.nocta", "01.02.1990");
     runTask(m_cubit->setFilePath(path));
     const auto v3 = [&] { return std::get<WorkflowNoctaV3>(m_cubit->state()); };
+    const QString notADate = birthDateFormatMessage;
     const struct {
         const char* name;
         QString password;
@@ -255,25 +280,44 @@ TEST_F(WorkflowCubitTest, TheBirthDateDecryptsAndAWrongOneKeepsAnEarlierResult) 
         QString message;
         std::optional<QByteArray> data;
     } steps[] = {
-        {"empty password", "", true, WorkflowCubit::wrongPasswordMessage, std::nullopt},
-        {"right birth date", QString::fromUtf8(test::birthDate.data(), 10), false, "", spreadsheet},
-        {"wrong birth date after a right one", "02.02.1990", true, WorkflowCubit::wrongPasswordMessage,
-         spreadsheet},
-        {"ten characters, one of them not ASCII", "01.01.199ä", true, WorkflowCubit::wrongPasswordMessage,
-         spreadsheet},
+        {"empty password", "", true, notADate, std::nullopt},
+        {"day and month of one digit", "1.2.1990", false, "", spreadsheet},
+        {"no such day, after a right one", "31.02.1990", true, notADate, spreadsheet},
+        {"wrong birth date", "02.02.1990", true, WorkflowCubit::wrongPasswordMessage, spreadsheet},
+        {"eight digits with spaces around", " 01021990 ", false, "", spreadsheet},
+        {"two-digit year", "1.2.90", true, notADate, spreadsheet},
+        {"a digit that is not ASCII", "01.02.199٠", true, notADate, spreadsheet},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
         m_cubit->setPassword(s.password);
-        EXPECT_EQ(v3().password, s.password);
+        EXPECT_EQ(v3().password, s.password) << "the typed text is kept as typed";
         runTask(m_cubit->decrypt());
         EXPECT_EQ(v3().error, s.error);
         EXPECT_EQ(v3().message, s.message);
         EXPECT_EQ(v3().decryptedData, s.data);
         EXPECT_FALSE(v3().loading);
     }
-    m_cubit->setPassword("01.01.19");
-    EXPECT_EQ(v3().message, WorkflowCubit::wrongPasswordMessage) << "the message stays while typing";
+    m_cubit->setPassword("01.02.19");
+    EXPECT_EQ(v3().message, notADate) << "the message stays while typing";
+}
+
+// A decryption attempt reads the container again, and a vanished container changes nothing: so a
+// message here shows that nothing was tried.
+TEST_F(WorkflowCubitTest, ATextThatIsNoDateIsNotTried) {
+    for (const QString text : {"31.02.1990", "1.13.1990", "1.2.90"}) {
+        SCOPED_TRACE(text.toStdString());
+        const QString path = passwordContainer("Passwort.nocta", "01.02.1990");
+        runTask(m_cubit->setFilePath(path));
+        ASSERT_TRUE(QFile::remove(path));
+        m_cubit->setPassword(text);
+        runTask(m_cubit->decrypt());
+        WorkflowNoctaV3 expected = passwordState(path);
+        expected.password = text;
+        expected.error = true;
+        expected.message = birthDateFormatMessage;
+        EXPECT_EQ(m_cubit->state(), WorkflowState(expected));
+    }
 }
 
 TEST_F(WorkflowCubitTest, DecryptingAVanishedContainerChangesNothing) {

@@ -69,8 +69,9 @@ public:
                                const QByteArray& payload = spreadsheet) const {
         return put(name, writePublicKeyContainer(toBytes(payload), keyPair().publicKey));
     }
-    QString passwordContainer(const QString& name = "Passwort.nocta") const {
-        return put(name, writePasswordContainer(toBytes(spreadsheet), birthDate));
+    QString passwordContainer(const QString& name = "Passwort.nocta",
+                              std::string_view password = birthDate) const {
+        return put(name, writePasswordContainer(toBytes(spreadsheet), password));
     }
 
     [[nodiscard]] QString filesFolder() const { return m_files.path(); }

@@ -1,8 +1,8 @@
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
 
-#include "container/errors.h"
 #include "core/errors.h"
 #include "core/fire_and_forget.h"
+#include "pages/decrypt_workflow/state/birth_date.h"
 #include "pages/decrypt_workflow/state/run_in_background.h"
 #include "platform/atomic_file.h"
 
@@ -36,6 +36,16 @@ QByteArray toByteArray(const Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
+// A container as read from disk, with what its hull says it is.
+struct OpenedFile {
+    QByteArray bytes;
+    bool publicKey = false;
+};
+
+WorkflowState failedOpening(const WorkflowState& state) {
+    return withStatus(state, {.error = true, .message = WorkflowCubit::openFailedMessage, .loading = false});
+}
+
 qsizetype lastSeparator(const QString& path) {
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
 }
@@ -59,11 +69,34 @@ QCoro::Task<void> WorkflowCubit::setFilePath(std::optional<QString> path) {
     opening.loading = true;
     publish(opening);
 
+    // The kind comes first: only a public-key container needs the private key, so a password
+    // container opens without a key pair and without asking the keyring.
+    OpenedFile file;
+    try {
+        const NoctaRepository& nocta = m_nocta;
+        auto work = [&nocta, path = *path] {
+            QByteArray bytes = readWholeFile(path);
+            const bool publicKey = nocta.isPublicKeyContainer(asBytes(bytes));
+            return OpenedFile{std::move(bytes), publicKey};
+        };
+        auto running = startInBackground(std::move(work));
+        file = (co_await running).take();
+    } catch (...) {
+        publish(failedOpening(state()));
+        co_return;
+    }
+    if (!file.publicKey) {
+        WorkflowNoctaV3 chosen;
+        chosen.filePath = *path;
+        publish(chosen);
+        co_return;
+    }
+
     std::optional<RsaPrivateKey> key;
     try {
         key = co_await m_keys->getPrivateKey();
     } catch (...) {
-        publish(withStatus(state(), {.error = true, .message = openFailedMessage, .loading = false}));
+        publish(failedOpening(state()));
         co_return;
     }
     if (!key) {
@@ -75,18 +108,14 @@ QCoro::Task<void> WorkflowCubit::setFilePath(std::optional<QString> path) {
         const NoctaRepository& nocta = m_nocta;
         WorkflowNoctaV4 opened;
         opened.filePath = *path;
-        auto work = [&nocta, path = *path, key = std::move(*key)] {
-            return toByteArray(nocta.parseNoctaV4(asBytes(readWholeFile(path)), key));
+        auto work = [&nocta, bytes = std::move(file.bytes), key = std::move(*key)] {
+            return toByteArray(nocta.parseNoctaV4(asBytes(bytes), key));
         };
         auto running = startInBackground(std::move(work));
         opened.decryptedData = (co_await running).take();
         publish(opened);
-    } catch (const NoctaParseExpection&) {
-        WorkflowNoctaV3 chosen;
-        chosen.filePath = *path;
-        publish(chosen);
     } catch (...) {
-        publish(withStatus(state(), {.error = true, .message = openFailedMessage, .loading = false}));
+        publish(failedOpening(state()));
     }
 }
 
@@ -119,8 +148,15 @@ QCoro::Task<void> WorkflowCubit::decrypt() {
     if (chosen == nullptr) {
         co_return;
     }
+    // The container's password is the date exactly as "TT.MM.JJJJ"; a text that is no date is
+    // not tried, so the physician learns the form instead of reading "Passwort falsch?".
+    const std::optional<QString> birthDate = normalisedBirthDate(chosen->password);
+    if (!birthDate) {
+        publish(chosen->copyWith({.error = true, .loading = false, .message = birthDateFormatMessage}));
+        co_return;
+    }
     const QString filePath = chosen->filePath;
-    const QByteArray password = chosen->password.toUtf8();
+    const QByteArray password = birthDate->toUtf8();
 
     QByteArray bytes;
     try {

@@ -1,0 +1,200 @@
+// How long the window would stand still: the real state holders do their heaviest work while a
+// 1 ms timer records the longest time between two turns of the event loop. One line per case:
+//   event-loop gap max: <case> <ms> ms
+// Over 16 ms the window misses a frame at 60 Hz.
+#include "container/writer/nocta_writer.h"
+#include "core/fire_and_forget.h"
+#include "pages/decrypt_workflow/state/workflow_cubit.h"
+#include "pages/main_window/state/menu_cubit.h"
+#include "repositories/key_management_repository.h"
+#include "support/account_fixture.h"
+#include "support/recording_url_launcher.h"
+#include "support/scripted_file_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+namespace dormelo {
+namespace {
+
+constexpr int timeoutMs = 300000;
+
+// Starts the operation from inside the event loop (so that what it does before its first wait is
+// measured too) and turns the loop until done() holds. Returns the longest gap in ms, or a
+// negative value when done() did not come in time.
+double longestGap(const std::function<QCoro::Task<void>()>& operation, const std::function<bool()>& done) {
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    bool finished = false;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (done()) {
+            finished = true;
+            loop.quit();
+        }
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &loop, [&] {
+        clock.start();
+        ticker.start();
+        deadline.start(timeoutMs);
+        fireAndForget(operation());
+    });
+    loop.exec();
+    return finished ? double(longest) / 1e6 : -1.0;
+}
+
+void report(const char* name, double ms) {
+    if (ms < 0) {
+        std::printf("event-loop gap max: %s did not finish\n", name);
+    } else {
+        std::printf("event-loop gap max: %s %.1f ms\n", name, ms);
+    }
+    std::fflush(stdout);
+}
+
+// Waits, turning the event loop, until the task is done: for the set-up steps.
+template <typename T>
+T settle(QCoro::Task<T> task) {
+    std::optional<T> result;
+    QEventLoop loop;
+    auto run = [](QCoro::Task<T> t, std::optional<T>& out, QEventLoop& l) -> QCoro::Task<void> {
+        T value = co_await std::move(t);
+        out = std::move(value);
+        l.quit();
+    };
+    fireAndForget(run(std::move(task), result, loop));
+    if (!result) {
+        loop.exec();
+    }
+    return std::move(*result);
+}
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+void decodeContainer(test::AccountFixture& account, const QTemporaryDir& files) {
+    // The physician's own 4096-bit pair, stored where the workflow looks for it.
+    const RsaKeyPair pair = generateTestKeyPair(4096);
+    KeyManagementRepository keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
+    if (!settle(keys.saveKeys(pair.privateKey, pair.publicKey))) {
+        std::printf("event-loop gap max: decode-1MiB key pair not stored\n");
+        return;
+    }
+    const QByteArray spreadsheet = randomBytes(1024 * 1024);
+    const Bytes container =
+        writePublicKeyContainer(std::span(reinterpret_cast<const std::uint8_t*>(spreadsheet.constData()),
+                                          std::size_t(spreadsheet.size())),
+                                pair.publicKey);
+    const QString path = QDir(files.path()).filePath(QStringLiteral("Bericht.nocta"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(container.data()), qint64(container.size())) !=
+            qint64(container.size())) {
+        std::printf("event-loop gap max: decode-1MiB container not written\n");
+        return;
+    }
+    file.close();
+
+    auto cubit =
+        std::make_shared<WorkflowCubit>(account.settingsRepository, std::make_shared<ScriptedFileDialogs>());
+    // The opening publishes its loading state before the first tick.
+    const double gap = longestGap([&] { return cubit->setFilePath(path); },
+                                  [&] { return !fieldsOf(cubit->state()).loading; });
+    if (!std::holds_alternative<WorkflowNoctaV4>(cubit->state())) {
+        std::printf("event-loop gap max: decode-1MiB not decoded: %s\n",
+                    fieldsOf(cubit->state()).message.toStdString().c_str());
+        return;
+    }
+    report("decode-1MiB", gap);
+}
+
+void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    auto keys = std::make_shared<KeyManagementRepository>(account.storage,
+                                                          KeyManagementRepository::_getSecureRandom());
+    // No pair yet and none on the account: generating asks nothing first.
+    settle(keys->deleteKeys());
+    auto cubit = std::make_shared<MenuCubit>(MenuCubit::Dependencies{account.appInfoRepository,
+                                                                     nullptr,
+                                                                     account.clientRepository,
+                                                                     keys,
+                                                                     dialogs,
+                                                                     std::make_shared<RecordingUrlLauncher>(),
+                                                                     {}});
+    account.signedInAccount();
+    settle([](std::shared_ptr<MenuCubit> c) -> QCoro::Task<bool> {
+        co_await c->load();
+        co_return true;
+    }(cubit));
+    cubit->back();
+
+    const auto messageIs = [&](MenuMessageType type) {
+        const auto* message = std::get_if<MenuMessage>(&cubit->state());
+        return message != nullptr && message->messageType == type;
+    };
+    const auto settled = [&] {
+        return std::holds_alternative<MenuMessage>(cubit->state()) ||
+               std::holds_alternative<MenuClientLoaded>(cubit->state());
+    };
+
+    bool working = false;
+    cubit->listen(
+        [&](const MenuState& state) { working = working || std::holds_alternative<MenuWorking>(state); });
+    const double generation =
+        longestGap([&] { return cubit->generateKeys(); }, [&] { return working && settled(); });
+    if (!messageIs(MenuMessageType::generateDone)) {
+        std::printf("event-loop gap max: generate-keys did not end with a new pair\n");
+    } else {
+        report("generate-keys", generation);
+    }
+    cubit->back();
+
+    dialogs->answerNext(QDir(files.path()).filePath(QStringLiteral("patienten_anleitung.pdf")));
+    const double handout = longestGap([&] { return cubit->createHandout(); },
+                                      [&] {
+                                          return messageIs(MenuMessageType::handoutCreated) ||
+                                                 messageIs(MenuMessageType::handoutFailed);
+                                      });
+    if (!messageIs(MenuMessageType::handoutCreated)) {
+        std::printf("event-loop gap max: handout not created\n");
+    } else {
+        report("handout", handout);
+    }
+}
+
+} // namespace
+} // namespace dormelo
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    dormelo::test::AccountFixture account;
+    account.installProcessWide();
+    QTemporaryDir files;
+    dormelo::decodeContainer(account, files);
+    dormelo::menuCases(account, files);
+    return 0;
+}

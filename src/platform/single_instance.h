@@ -1,0 +1,54 @@
+// One window per user and session. A second start (a double-click on another container, or the
+// tool started again from a command line) hands its path, or only the wish to see the window, to
+// the running instance over a local socket and ends without a window of its own.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace dormelo {
+
+class SingleInstance final : public QObject {
+    Q_OBJECT
+
+public:
+    // Larger messages are refused: a Windows long path in UTF-8 with room to spare.
+    static constexpr quint32 maxMessageBytes = 128 * 1024;
+
+    // The socket of this user's session: on Unix in a folder only the user may enter
+    // (XDG_RUNTIME_DIR, or a folder of the user's own in the temp folder); on Windows a pipe named
+    // after the user and the Windows session. Empty when no such place can be had.
+    [[nodiscard]] static QString defaultName();
+
+    // An empty name makes an instance that neither hands over nor listens.
+    explicit SingleInstance(QString name, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Gives a running instance the path (made absolute, since that instance has another working
+    // folder), or asks it to come to the front when there is no path. True once that instance has
+    // confirmed; false when none answers in time.
+    bool handOver(const std::optional<QString>& path, int timeoutMs = 5000);
+
+    // Waits for later starts. A socket left behind by a crashed run is removed first; false when
+    // another running instance answers on the name or the socket cannot be made.
+    bool listen();
+
+    [[nodiscard]] const QString& name() const { return m_name; }
+
+signals:
+    void openRequested(const QString& path);
+    void raiseRequested();
+
+private:
+    void accept();
+    void receive(QLocalSocket* socket);
+
+    QString m_name;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace dormelo
