@@ -96,8 +96,8 @@ QByteArray randomBytes(qsizetype size) {
 void decodeContainer(test::AccountFixture& account, const QTemporaryDir& files) {
     // The physician's own 4096-bit pair, stored where the workflow looks for it.
     const RsaKeyPair pair = generateTestKeyPair(4096);
-    KeyManagementRepository keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
-    if (!settle(keys.saveKeys(pair.privateKey, pair.publicKey))) {
+    auto keys = account.keyRepository;
+    if (!settle(keys->saveKeys(pair.privateKey, pair.publicKey))) {
         std::printf("event-loop gap max: decode-1MiB key pair not stored\n");
         return;
     }
@@ -116,8 +116,8 @@ void decodeContainer(test::AccountFixture& account, const QTemporaryDir& files) 
     }
     file.close();
 
-    auto cubit =
-        std::make_shared<WorkflowCubit>(account.settingsRepository, std::make_shared<ScriptedFileDialogs>());
+    auto cubit = std::make_shared<WorkflowCubit>(account.settingsRepository, keys,
+                                                 std::make_shared<ScriptedFileDialogs>());
     // The opening publishes its loading state before the first tick.
     const double gap = longestGap([&] { return cubit->setFilePath(path); },
                                   [&] { return !fieldsOf(cubit->state()).loading; });
