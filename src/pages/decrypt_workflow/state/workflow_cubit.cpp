@@ -170,7 +170,7 @@ QCoro::Task<void> WorkflowCubit::openFilePicker() {
 
 QCoro::Task<void> WorkflowCubit::openDropped(QStringList paths) {
     auto self = keepAlive();
-    // The file choice is disabled meanwhile; a drop waits its turn just as little.
+    // Like the file choice, a drop is not taken while a file is being opened.
     if (fieldsOf(state()).loading) {
         co_return;
     }
