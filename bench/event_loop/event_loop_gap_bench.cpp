@@ -117,7 +117,8 @@ void decodeContainer(test::AccountFixture& account, const QTemporaryDir& files) 
     file.close();
 
     auto cubit = std::make_shared<WorkflowCubit>(account.settingsRepository, keys,
-                                                 std::make_shared<ScriptedFileDialogs>());
+                                                 std::make_shared<ScriptedFileDialogs>(),
+                                                 std::make_shared<RecordingUrlLauncher>());
     // The opening publishes its loading state before the first tick.
     const double gap = longestGap([&] { return cubit->setFilePath(path); },
                                   [&] { return !fieldsOf(cubit->state()).loading; });

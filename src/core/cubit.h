@@ -38,11 +38,18 @@ public:
     void unlisten(int id) { m_listeners.erase(id); }
 
     void close() {
+        if (m_closed) {
+            return;
+        }
         m_closed = true;
         m_listeners.clear();
+        onClosed();
     }
 
 protected:
+    // Where a holder lets go of what it registered elsewhere (listeners on shared repositories).
+    virtual void onClosed() {}
+
     void publish(State next) {
         if (m_closed) {
             return;

@@ -1,6 +1,7 @@
 #include "platform/url_launcher.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace dormelo {
 
@@ -33,6 +34,10 @@ QCoro::Task<bool> DesktopUrlLauncher::canLaunch(QUrl url) {
 
 bool DesktopUrlLauncher::launch(const QUrl& url) {
     return isWebAddress(url) && QDesktopServices::openUrl(url);
+}
+
+bool DesktopUrlLauncher::openLocalFile(const QUrl& url) {
+    return url.isLocalFile() && QFileInfo::exists(url.toLocalFile()) && QDesktopServices::openUrl(url);
 }
 
 } // namespace dormelo

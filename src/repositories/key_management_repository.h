@@ -8,6 +8,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -41,6 +43,10 @@ public:
     // before the result is returned (and, after a refused private record, the private entry as far
     // as the keyring allows), so no public key without its private half is left to be uploaded.
     QCoro::Task<KeySaveFailure> storeKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey);
+    // Called after storeKeys has written a whole pair (generated or imported), so that a page that
+    // waits for a key pair goes on. Returns the id for removeKeysStoredListener.
+    int addKeysStoredListener(std::function<void()> listener);
+    void removeKeysStoredListener(int id);
     // storeKeys reporting only whether both records were written.
     QCoro::Task<bool> saveKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey);
     QCoro::Task<std::optional<RsaPrivateKey>> getPrivateKey();
@@ -61,9 +67,12 @@ public:
 
 private:
     QCoro::Task<std::optional<RsaKey>> _getKey(QString name);
+    void notifyKeysStored();
 
     LocalStorage& m_storage;
     std::shared_ptr<SecureRandom> m_secureRandom;
+    int m_nextListenerId = 0;
+    std::map<int, std::function<void()>> m_keysStoredListeners;
 };
 
 } // namespace dormelo

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -303,16 +304,28 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     EXPECT_TRUE(ui.isShown(QStringLiteral("keyWarningButton")));
     picture(QStringLiteral("recommend-generate"));
     ASSERT_NO_FATAL_FAILURE(answer(recommendGenerate, "messageConfirm"));
+    // The seconds of generation: the workflow screen says what is going on.
+    ASSERT_TRUE(shows("keyGenerationLabel"));
+    EXPECT_EQ(ui.text(QStringLiteral("keyGenerationLabel")), QStringLiteral("Schlüsselpaar wird erzeugt …"));
+    picture(QStringLiteral("keys-generating"));
     const QString generated = QStringLiteral("Neue Schlüssel erfolgreich erstellt.");
     ASSERT_NE(message(generated, 300000), nullptr) << "no key pair after five minutes";
     picture(QStringLiteral("keys-generated"));
     ASSERT_NO_FATAL_FAILURE(answer(generated, "messageConfirm"));
     EXPECT_TRUE(waitUntil([&] { return !ui.isShown(QStringLiteral("keyWarningButton")); }));
+    EXPECT_FALSE(ui.isShown(QStringLiteral("keyGenerationLabel")));
 
     // A container the patient's app encrypted for the uploaded key.
     ASSERT_NO_FATAL_FAILURE(openAndSavePublicKeyContainer(QStringLiteral("Schlaftagebuch Schulz"),
                                                           QStringLiteral("public-key-container")));
     picture(QStringLiteral("public-key-container-saved"));
+    // The saved spreadsheet in its program, and the folder it went to.
+    ui.click(QStringLiteral("openSavedFileButton"));
+    ui.click(QStringLiteral("openSavedFolderButton"));
+    EXPECT_EQ(browser->openedFiles(),
+              (QList<QUrl>{QUrl::fromLocalFile(
+                               QDir(files.path()).filePath(QStringLiteral("Schlaftagebuch Schulz.xlsx"))),
+                           QUrl::fromLocalFile(files.path())}));
 
     // A password container: the patient's birth date opens it.
     const QString passwordContainer =
@@ -323,7 +336,7 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     EXPECT_FALSE(ui.isShown(QStringLiteral("saveButton")));
     ui.typeText(QStringLiteral("birthDateField"), birthDate);
     picture(QStringLiteral("password-container"));
-    ui.click(QStringLiteral("decryptButton"));
+    ui.pressKey(Qt::Key_Return); // as the physician does after typing the date
     ASSERT_TRUE(shows("saveButton"));
     ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("Schlaftagebuch Meier.xlsx")));
     picture(QStringLiteral("password-container-saved"));
@@ -378,6 +391,13 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ASSERT_NO_FATAL_FAILURE(menuEntryWithFile("menuImportKeys", backup,
                                               QStringLiteral("Schlüssel wurden erfolgreich importiert."),
                                               QStringLiteral("keys-imported")));
+    // The container that waited for the pair opens by itself.
+    ASSERT_TRUE(waitUntil([&] {
+        return ui.text(QStringLiteral("filePathLabel")) ==
+               QDir::toNativeSeparators(
+                   QDir(files.path()).filePath(QStringLiteral("Schlaftagebuch Koch.nocta")));
+    })) << ui.text(QStringLiteral("filePathLabel")).toStdString();
+    EXPECT_FALSE(ui.isShown(QStringLiteral("messageLabel")));
 
     // The handout for the patients, with the QR code of this account.
     const QString handout = QDir(files.path()).filePath(QStringLiteral("patienten_anleitung.pdf"));
@@ -407,6 +427,17 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     EXPECT_FALSE(ui.isShown(QStringLiteral("keyWarningButton")));
     ASSERT_NO_FATAL_FAILURE(openAndSavePublicKeyContainer(QStringLiteral("Schlaftagebuch Weber"),
                                                           QStringLiteral("after-import")));
+
+    // A container dragged from the file manager onto the window opens as if chosen.
+    const QString dropped = receive(QStringLiteral("Schlaftagebuch Braun.nocta"),
+                                    writePublicKeyContainer(toBytes(diary()), accountKey()));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    EXPECT_EQ(ui.drop(data), Qt::CopyAction);
+    ASSERT_TRUE(waitUntil([&] { return ui.text(QStringLiteral("filePathLabel")) == dropped; }))
+        << ui.text(QStringLiteral("filePathLabel")).toStdString();
+    ASSERT_TRUE(shows("saveButton"));
+    picture(QStringLiteral("dropped-container"));
 }
 
 } // namespace

@@ -323,6 +323,29 @@ TEST_F(MenuCubitTest, PublicRecordWithoutItsPrivateHalfIsNeverUploaded) {
     }
 }
 
+// Generation holds the menu for seconds; whatever the screen offers meanwhile starts no second one.
+TEST_F(MenuCubitTest, NoKeyOperationStartsWhileAPairIsGenerated) {
+    signInAndLoad(AccountKey::none, false);
+    int pairsStored = 0;
+    const int listener = keys->addKeysStoredListener([&] { ++pairsStored; });
+    auto generating = cubit->generateKeys();
+    ASSERT_TRUE(test::waitUntil([&] { return std::holds_alternative<MenuWorking>(cubit->state()); }));
+
+    runTask(cubit->generateKeys());
+    runTask(cubit->importKeys());
+    runTask(cubit->exportKeys());
+    cubit->showNoKeysDialog();
+    EXPECT_EQ(cubit->state(), MenuState(MenuWorking{}));
+    runTask(std::move(generating));
+    keys->removeKeysStoredListener(listener);
+
+    EXPECT_EQ(published,
+              (std::vector<MenuState>{MenuWorking{}, message(Type::generateDone, Status::inSync)}));
+    EXPECT_EQ(pairsStored, 1);
+    EXPECT_TRUE(dialogs->requests().isEmpty()) << "no backup dialog opened meanwhile";
+    EXPECT_EQ(serverKey(), stored("public_key").value_or("<none>"));
+}
+
 // With the server gone after the pair is stored, the pair stays and the warning offers the upload.
 TEST_F(MenuCubitTest, UploadFailingAfterGenerationLeavesThePairAndOffersTheUpload) {
     signInAndLoad(AccountKey::none, false);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -21,6 +22,9 @@ void PrintTo(const WorkflowState& state, std::ostream* out) {
          << " overrideDefault=" << f.overrideDefault;
     if (!f.replaceTarget.isEmpty()) {
         *out << " replaceTarget=" << f.replaceTarget.toStdString();
+    }
+    if (!f.savedPath.isEmpty()) {
+        *out << " savedPath=" << f.savedPath.toStdString();
     }
     if (const auto data = decryptedDataOf(state)) {
         *out << " data=" << data->size() << "B";
@@ -89,7 +93,8 @@ protected:
         return runTask(m_settings->get()).defaultExportFilePath.value_or("<none>");
     }
 
-    std::shared_ptr<WorkflowCubit> m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs);
+    std::shared_ptr<WorkflowCubit> m_cubit =
+        std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
     std::vector<WorkflowState> m_published;
 };
 
@@ -182,7 +187,7 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
         if (c.keyStored) {
             storeKeyPair();
         }
-        auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs);
+        auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
         std::vector<WorkflowState> published;
         cubit->listen([&](const WorkflowState& s) { published.push_back(s); });
         const QString path = c.file();
@@ -240,7 +245,7 @@ TEST_F(WorkflowCubitTest, ThePickerShowsLoadingWhileOpenAndReturnsOnCancelOrAFor
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs);
+        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
         m_dialogs->holdNext();
         auto picking = m_cubit->openFilePicker();
         ASSERT_TRUE(m_dialogs->isHolding());
@@ -522,6 +527,142 @@ TEST_F(WorkflowCubitTest, AFailedWriteSaysSoWritesNothingAndKeepsTheDefault) {
     EXPECT_TRUE(QDir(readOnly.path()).isEmpty());
 }
 
+// The physician chooses a public-key container first, then generates or imports a pair in the menu,
+// which stores it through the same key store.
+TEST_F(WorkflowCubitTest, AStoredKeyPairOpensTheContainerThatWaitedForIt) {
+    const auto storeThroughTheMenusStore = [&] {
+        ASSERT_TRUE(runTask(m_keys->saveKeys(keyPair().privateKey, keyPair().publicKey)));
+    };
+    const QString waiting = publicKeyContainer();
+    const QString password = passwordContainer();
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile; // after the missing key was reported
+        std::function<WorkflowState()> expected;
+    } cases[] = {
+        {"nothing else", [] {}, [&]() -> WorkflowState { return publicKeyState(waiting, spreadsheet); }},
+        {"a password container chosen since", [&] { runTask(m_cubit->setFilePath(password)); },
+         [&]() -> WorkflowState { return passwordState(password); }},
+        {"a refused drop says something else",
+         [&] { runTask(m_cubit->openDropped({QStringLiteral("/a/Bericht.xlsx")})); },
+         [&]() -> WorkflowState { return plain(false, true, WorkflowCubit::dropRefusedMessage); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeKeyPair();
+        runTask(m_cubit->setFilePath(waiting));
+        ASSERT_EQ(m_cubit->state(), WorkflowState(plain(false, true, WorkflowCubit::noPrivateKeyMessage)));
+        c.meanwhile();
+        storeThroughTheMenusStore();
+        settle();
+        QTest::qWait(20); // an opening started now would have published its loading state already
+        settle();
+        EXPECT_EQ(m_cubit->state(), c.expected());
+    }
+}
+
+// The page went (the physician signed out) while the container waited; later the pair is stored.
+TEST_F(WorkflowCubitTest, AClosedOrGoneHolderNoLongerWaitsForKeys) {
+    removeKeyPair();
+    const QString waiting = publicKeyContainer();
+    auto closed = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
+    auto gone = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
+    runTask(closed->setFilePath(waiting));
+    runTask(gone->setFilePath(waiting));
+    const WorkflowState reported = closed->state();
+    closed->close();
+    gone.reset();
+    ASSERT_TRUE(runTask(m_keys->saveKeys(keyPair().privateKey, keyPair().publicKey)));
+    QTest::qWait(20);
+    EXPECT_EQ(closed->state(), reported);
+}
+
+TEST_F(WorkflowCubitTest, ADroppedContainerOpensAndAnythingElseIsRefusedKeepingWhatIsOpen) {
+    storeKeyPair();
+    const QString open = publicKeyContainer();
+    const QString dropped = publicKeyContainer("Gezogen.nocta");
+    const struct {
+        const char* name;
+        QStringList paths;
+    } refused[] = {
+        {"two containers", {dropped, open}},
+        {"another ending", {QDir(filesFolder()).filePath("Bericht.xlsx")}},
+        {"upper-case ending", {QDir(filesFolder()).filePath("Bericht.NOCTA")}},
+        {"no file (text, or an address)", {QString()}},
+        {"nothing at all", {}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        runTask(m_cubit->setFilePath(open));
+        runTask(m_cubit->openDropped(c.paths));
+        EXPECT_EQ(
+            m_cubit->state(),
+            WorkflowState(publicKeyState(open, spreadsheet)
+                              .copyWith({.error = true, .message = WorkflowCubit::dropRefusedMessage})));
+    }
+    runTask(m_cubit->openDropped({dropped}));
+    EXPECT_EQ(m_cubit->state(), WorkflowState(publicKeyState(dropped, spreadsheet)));
+
+    // While the file dialog is open, a drop is not taken.
+    m_dialogs->holdNext();
+    auto picking = m_cubit->openFilePicker();
+    EXPECT_TRUE(publishedBy([&] { return m_cubit->openDropped({open}); }).empty());
+    m_dialogs->release(std::nullopt);
+    runTask(std::move(picking));
+    EXPECT_EQ(fieldsOf(m_cubit->state()).filePath, dropped);
+}
+
+TEST_F(WorkflowCubitTest, TheSavedSpreadsheetAndItsFolderOpenUntilTheStatusLineChanges) {
+    storeKeyPair();
+    QTemporaryDir target;
+    const QString saved = QDir(target.path()).filePath("Bericht.xlsx");
+    const auto save = [&] {
+        runTask(m_cubit->setFilePath(publicKeyContainer()));
+        m_dialogs->answerNext(saved);
+        runTask(m_cubit->saveFile());
+        ASSERT_EQ(fieldsOf(m_cubit->state()).message, WorkflowCubit::savedMessage);
+    };
+
+    m_cubit->openSavedFile();
+    m_cubit->openSavedFolder();
+    EXPECT_TRUE(m_urls->openedFiles().isEmpty()) << "nothing saved yet";
+
+    save();
+    EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, saved);
+    m_cubit->openSavedFile();
+    m_cubit->openSavedFolder();
+    EXPECT_EQ(m_urls->openedFiles(),
+              (QList<QUrl>{QUrl::fromLocalFile(saved), QUrl::fromLocalFile(target.path())}));
+    EXPECT_EQ(fieldsOf(m_cubit->state()).message, WorkflowCubit::savedMessage);
+
+    // Gone (moved, or no program for it): said in the status line, and the buttons go.
+    m_urls->setCanLaunch(false);
+    for (const auto& [openSaved, message] :
+         {std::pair{&WorkflowCubit::openSavedFile, WorkflowCubit::openSavedFileFailedMessage},
+          std::pair{&WorkflowCubit::openSavedFolder, WorkflowCubit::openSavedFolderFailedMessage}}) {
+        save();
+        ((*m_cubit).*openSaved)();
+        EXPECT_TRUE(fieldsOf(m_cubit->state()).error);
+        EXPECT_EQ(fieldsOf(m_cubit->state()).message, message);
+        EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, "");
+    }
+    m_urls->setCanLaunch(true);
+
+    // Any other message takes the saved file with it; only the loading flag leaves it.
+    save();
+    m_dialogs->holdNext();
+    auto picking = m_cubit->openFilePicker();
+    EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, saved);
+    m_dialogs->release(std::nullopt);
+    runTask(std::move(picking));
+    EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, saved);
+    runTask(m_cubit->openDropped({}));
+    EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, "");
+    save();
+    runTask(m_cubit->setFilePath(passwordContainer()));
+    EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, "");
+}
+
 TEST_F(WorkflowCubitTest, OutputNamesAndFoldersFollowWindowsPaths) {
     const struct {
         QString path;
@@ -561,7 +702,7 @@ TEST_F(WorkflowCubitTest, DecodingRunsOffTheUiThreadAndAClosedHolderPublishesNot
     EXPECT_GT(turnsWhileLoading, 0) << "the event loop did not run while the container was decoded";
     EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->state()));
 
-    auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs);
+    auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
     auto opening = cubit->setFilePath(path);
     cubit->close();
     runTask(std::move(opening));

@@ -1,6 +1,6 @@
 // What the workflow tests share: a fresh per-user store (temp preferences, in-memory secrets) as the
-// LocalStorage instance, the shared settings, scripted file dialogs, and containers written into a
-// temp folder by the exporting app's side of the format.
+// LocalStorage instance, the shared settings, scripted file dialogs, a recording URL launcher, and
+// containers written into a temp folder by the exporting app's side of the format.
 #pragma once
 
 #include "container/writer/nocta_writer.h"
@@ -8,6 +8,7 @@
 #include "repositories/key_management_repository.h"
 #include "repositories/settings_repository.h"
 #include "support/in_memory_secret_store.h"
+#include "support/recording_url_launcher.h"
 #include "support/run_task.h"
 #include "support/scripted_file_dialogs.h"
 
@@ -90,6 +91,7 @@ public:
     std::shared_ptr<KeyManagementRepository> m_keys = std::make_shared<KeyManagementRepository>(
         LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
     std::shared_ptr<ScriptedFileDialogs> m_dialogs = std::make_shared<ScriptedFileDialogs>();
+    std::shared_ptr<RecordingUrlLauncher> m_urls = std::make_shared<RecordingUrlLauncher>();
 };
 
 } // namespace dormelo::test

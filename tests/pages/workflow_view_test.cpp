@@ -1,5 +1,6 @@
 #include "pages/decrypt_workflow/state/workflow_view_model.h"
 #include "pages/main_window/state/main_app_view_model.h"
+#include "pages/main_window/state/menu_view_model.h"
 #include "support/account_fixture.h"
 #include "support/qml_harness.h"
 #include "support/wait.h"
@@ -7,6 +8,7 @@
 
 #include <QAccessible>
 #include <QColor>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 namespace dormelo {
@@ -42,7 +44,7 @@ protected:
         m_viewModel = page->property("workflow").value<WorkflowViewModel*>();
         ASSERT_NE(m_viewModel, nullptr);
         if (startPath.isEmpty()) {
-            m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs);
+            m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
             m_viewModel->bindCubit(m_cubit);
         } else {
             m_cubit = m_viewModel->cubit();
@@ -93,7 +95,7 @@ protected:
     // The page's own holder opens with the fixture's keys and scripted dialogs.
     std::unique_ptr<RepositoryRegistry> m_registry = std::make_unique<RepositoryRegistry>(
         m_account.clientRepository, nullptr, m_account.appInfoRepository, m_account.settingsRepository,
-        RepositoryRegistry::Platform{m_keys, m_dialogs, nullptr});
+        RepositoryRegistry::Platform{m_keys, m_dialogs, m_urls});
     MainAppViewModel m_mainApp;
     std::unique_ptr<test::QmlHarness> m_harness;
     WorkflowViewModel* m_viewModel = nullptr;
@@ -276,7 +278,7 @@ TEST_P(WorkflowViewTest, AWrongDateAfterARightOneKeepsTheSaveControlsAboveTheRed
     EXPECT_EQ(h().item("messageLabel")->property("color").value<QColor>(), accentRed);
 }
 
-TEST_P(WorkflowViewTest, TheTickStartsClearForEveryContainerAndEnterDoesNotDecrypt) {
+TEST_P(WorkflowViewTest, TheTickStartsClearForEveryContainer) {
     storeKeyPair();
     show();
     runTask(m_cubit->setFilePath(publicKeyContainer()));
@@ -286,14 +288,148 @@ TEST_P(WorkflowViewTest, TheTickStartsClearForEveryContainerAndEnterDoesNotDecry
 
     runTask(m_cubit->setFilePath(publicKeyContainer("Zweite.nocta")));
     EXPECT_FALSE(h().item("overrideDefaultCheckBox")->property("checked").toBool());
+}
 
-    runTask(m_cubit->setFilePath(passwordContainer()));
-    h().typeText("birthDateField", QString::fromUtf8(test::birthDate.data(), 10));
-    h().pressKey(Qt::Key_Return);
-    QTest::qWait(100);
-    EXPECT_EQ(std::get<WorkflowNoctaV3>(m_cubit->state()).decryptedData, std::nullopt);
-    EXPECT_EQ(std::get<WorkflowNoctaV3>(m_cubit->state()).password,
-              QString::fromUtf8(test::birthDate.data(), 10));
+// The physician types the date as written on the file card and presses Enter or Return.
+TEST_P(WorkflowViewTest, TheBirthDateFieldShowsItsFormAndEnterOrReturnDecrypts) {
+    storeKeyPair();
+    show();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+        runTask(m_cubit->setFilePath(passwordContainer("Passwort.nocta", "01.02.1990")));
+        ASSERT_NE(h().item("birthDateField"), nullptr);
+        EXPECT_EQ(h().item("birthDateField")->property("placeholderText").toString(), "TT.MM.JJJJ");
+        h().typeText("birthDateField", "1.2.1990");
+        h().pressKey(key);
+        ASSERT_TRUE(waitUntil([&] { return decryptedDataOf(m_cubit->state()).has_value(); }));
+        EXPECT_EQ(decryptedDataOf(m_cubit->state()), test::spreadsheet);
+        EXPECT_TRUE(h().isShown("saveButton"));
+    }
+}
+
+TEST_P(WorkflowViewTest, OneDroppedContainerOpensAndEveryOtherDropIsRefused) {
+    storeKeyPair();
+    show();
+    const QString open = publicKeyContainer();
+    const QString dropped = publicKeyContainer("Gezogen.nocta");
+    const auto files = [](const QStringList& paths) {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& path : paths) {
+            urls << QUrl::fromLocalFile(path);
+        }
+        data->setUrls(urls);
+        return data;
+    };
+    const auto text = [] {
+        auto data = std::make_unique<QMimeData>();
+        data->setText("Schlaftagebuch");
+        return data;
+    };
+    const auto address = [] {
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls({QUrl("https://halvren.example/Bericht.nocta")});
+        return data;
+    };
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<QMimeData>()> data;
+    } refused[] = {
+        {"two containers",
+         [&] {
+             return files({dropped, open});
+         }},
+        {"a spreadsheet", [&] { return files({QDir(filesFolder()).filePath("Bericht.xlsx")}); }},
+        {"text", text},
+        {"a web address", address},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        runTask(m_cubit->setFilePath(open));
+        const std::unique_ptr<QMimeData> data = c.data();
+        h().driver().drop(*data);
+        ASSERT_TRUE(waitUntil([&] { return h().text("messageLabel") == WorkflowCubit::dropRefusedMessage; }))
+            << h().text("messageLabel").toStdString();
+        EXPECT_EQ(h().item("messageLabel")->property("color").value<QColor>(), accentRed);
+        EXPECT_EQ(h().text("filePathLabel"), QDir::toNativeSeparators(open)) << "what was open stays";
+        EXPECT_TRUE(h().isShown("saveButton"));
+    }
+    h().screenshot("workflow-drop-refused");
+
+    const std::unique_ptr<QMimeData> data = files({dropped});
+    EXPECT_EQ(h().driver().drop(*data), Qt::CopyAction) << "taken as a copy: the file stays where it was";
+    ASSERT_TRUE(waitUntil([&] { return h().text("filePathLabel") == QDir::toNativeSeparators(dropped); }));
+    EXPECT_FALSE(h().isShown("messageLabel"));
+    EXPECT_TRUE(QFileInfo::exists(dropped));
+}
+
+TEST_P(WorkflowViewTest, TheSavedSpreadsheetAndItsFolderOpenFromBesideTheSuccessMessage) {
+    storeKeyPair();
+    show();
+    runTask(m_cubit->setFilePath(publicKeyContainer()));
+    EXPECT_FALSE(h().isShown("openSavedFileButton"));
+    const QString saved = QDir(filesFolder()).filePath("Bericht.xlsx");
+    m_dialogs->answerNext(saved);
+    h().click("saveButton");
+    ASSERT_TRUE(waitUntil([&] { return h().isShown("openSavedFileButton"); }));
+    EXPECT_EQ(h().text("messageLabel"), "Entschlüsseln erfolgreich.");
+    h().screenshot("workflow-saved-open-buttons");
+
+    const QUrl file = QUrl::fromLocalFile(saved);
+    const QUrl folder = QUrl::fromLocalFile(filesFolder());
+    const struct {
+        const char* button;
+        QString name;
+        QUrl opened;
+    } buttons[] = {{"openSavedFileButton", "Datei öffnen", file},
+                   {"openSavedFolderButton", "Ordner öffnen", folder}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button);
+        QQuickItem* item = h().item(b.button);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(h().text(b.button), b.name);
+        EXPECT_TRUE(item->activeFocusOnTab());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), b.name);
+
+        const qsizetype before = m_urls->openedFiles().size();
+        h().click(b.button);
+        item->forceActiveFocus(Qt::TabFocusReason);
+        h().pressKey(Qt::Key_Return);
+        h().pressKey(Qt::Key_Space);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(m_urls->openedFiles().mid(before), (QList<QUrl>{b.opened, b.opened, b.opened, b.opened}))
+            << "once each: click, Return, Space, press action";
+    }
+}
+
+// The menu generates a pair for seconds; the workflow says so, not only the menu's spinner.
+TEST_P(WorkflowViewTest, KeyGenerationInTheMenuShowsOnTheWorkflowScreen) {
+    class ScriptedMenu : public MenuCubit {
+    public:
+        using MenuCubit::MenuCubit;
+        using MenuCubit::publish;
+    };
+    show();
+    auto* menu = h().item("appBar")->property("menu").value<MenuViewModel*>();
+    ASSERT_NE(menu, nullptr);
+    auto scripted = std::make_shared<ScriptedMenu>(MenuCubit::Dependencies{
+        m_account.appInfoRepository, nullptr, m_account.clientRepository, m_keys, m_dialogs, m_urls, {}});
+    menu->bindCubit(scripted);
+    EXPECT_FALSE(h().isShown("keyGenerationLabel"));
+
+    scripted->publish(MenuWorking{});
+    ASSERT_TRUE(waitUntil([&] { return h().isShown("keyGenerationLabel"); }));
+    EXPECT_EQ(h().text("keyGenerationLabel"), "Schlüsselpaar wird erzeugt …");
+    EXPECT_TRUE(h().isShown("keyGenerationIndicator"));
+    EXPECT_TRUE(h().item("keyGenerationIndicator")->property("running").toBool());
+    h().screenshot("workflow-generating-keys");
+
+    scripted->publish(MenuInitial{});
+    EXPECT_TRUE(waitUntil([&] { return !h().isShown("keyGenerationLabel"); }));
+    EXPECT_FALSE(h().isShown("keyGenerationIndicator"));
 }
 
 TEST_P(WorkflowViewTest, EveryControlIsNamedAndReachableWithTab) {

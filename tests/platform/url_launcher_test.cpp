@@ -33,6 +33,16 @@ TEST(DesktopUrlLauncher, OpensOnlyWebAddresses) {
     }
 }
 
+// Only the file the tool saved, never an address or a file that is not there.
+TEST(DesktopUrlLauncher, OpensNoLocalFileThatIsNotThere) {
+    DesktopUrlLauncher launcher;
+    for (const QUrl& url :
+         {QUrl(QStringLiteral("https://halvren.example/")), QUrl(QStringLiteral("mailto:praxis@example.org")),
+          QUrl::fromLocalFile(QStringLiteral("/nicht/vorhanden/Bericht.xlsx")), QUrl()}) {
+        EXPECT_FALSE(launcher.openLocalFile(url)) << url.toString().toStdString();
+    }
+}
+
 TEST(UrlLauncher, InstanceCanBeReplacedAndRestored) {
     ASSERT_NE(dynamic_cast<DesktopUrlLauncher*>(UrlLauncher::instance().get()), nullptr);
     auto recording = std::make_shared<RecordingUrlLauncher>();

@@ -185,6 +185,38 @@ TEST_F(KeyManagementRepositoryTest, BadBackupsStoreNothing) {
     EXPECT_TRUE(runTask(m_repository.importKeyPair(backup(goodPrivate, good))));
 }
 
+// The workflow waits for a pair to open a container; it must hear of a stored pair, and only of one.
+TEST_F(KeyManagementRepositoryTest, ListenersHearOfEveryStoredPairAndOfNothingElse) {
+    int heard = 0;
+    int heardByRemoved = 0;
+    int removedId = 0;
+    const int id = m_repository.addKeysStoredListener([&] {
+        ++heard;
+        m_repository.removeKeysStoredListener(removedId); // told while the others wait their turn
+    });
+    removedId = m_repository.addKeysStoredListener([&] { ++heardByRemoved; });
+
+    ASSERT_TRUE(runTask(m_repository.saveKeys(smallPrivate, smallPublic)));
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(heardByRemoved, 0) << "removed before its turn";
+    const std::optional<QString> backup = runTask(m_repository.exportKeyPair());
+    ASSERT_TRUE(backup);
+    ASSERT_TRUE(runTask(m_repository.importKeyPair(*backup)));
+    EXPECT_EQ(heard, 2) << "an imported pair";
+
+    EXPECT_FALSE(runTask(m_repository.importKeyPair(
+        QStringLiteral(R"({"private_key":")") + KeyManagementRepository::encode(smallPrivate) +
+        R"(","public_key":")" + KeyManagementRepository::encode(generated().publicKey) + R"("})")));
+    m_secrets->setWritesFail(true);
+    EXPECT_FALSE(runTask(m_repository.saveKeys(smallPrivate, smallPublic)));
+    EXPECT_EQ(heard, 2) << "halves of two pairs, or a keyring that refused";
+
+    m_secrets->setWritesFail(false);
+    m_repository.removeKeysStoredListener(id);
+    ASSERT_TRUE(runTask(m_repository.saveKeys(smallPrivate, smallPublic)));
+    EXPECT_EQ(heard, 2) << "removed";
+}
+
 TEST_F(KeyManagementRepositoryTest, FailedPrivateWriteLeavesNoHalfPair) {
     m_secrets->setWritesFail(true);
     EXPECT_FALSE(runTask(m_repository.saveKeys(smallPrivate, smallPublic)));

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -89,6 +90,24 @@ public:
 
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(m_window, key, modifiers);
+    }
+
+    // Drags the data over the middle of the window and drops it there, offered as a file manager
+    // offers files (copy or move); returns the action the window took, Qt::IgnoreAction when it
+    // took nothing.
+    Qt::DropAction drop(const QMimeData& data) {
+        const QPoint middle(m_window->width() / 2, m_window->height() / 2);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(middle, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window, &enter);
+        if (!enter.isAccepted()) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(m_window, &leave);
+            return Qt::IgnoreAction;
+        }
+        QDropEvent dropped(QPointF(middle), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window, &dropped);
+        return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
     }
 
     // Scrolls every flickable area around the item so that the item lies within the window, as a

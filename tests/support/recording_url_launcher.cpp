@@ -12,4 +12,9 @@ bool RecordingUrlLauncher::launch(const QUrl& url) {
     return true;
 }
 
+bool RecordingUrlLauncher::openLocalFile(const QUrl& url) {
+    m_openedFiles.append(url);
+    return m_canLaunch;
+}
+
 } // namespace dormelo

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <span>
 
 namespace dormelo {
@@ -54,17 +55,47 @@ qsizetype lastSeparator(const QString& path) {
 
 WorkflowCubit::WorkflowCubit(std::shared_ptr<SettingsRepository> settings,
                              std::shared_ptr<KeyManagementRepository> keys,
-                             std::shared_ptr<FileDialogs> dialogs)
+                             std::shared_ptr<FileDialogs> dialogs, std::shared_ptr<UrlLauncher> urls)
     : Cubit(Workflow{})
     , m_keys(std::move(keys))
     , m_settings(std::move(settings))
-    , m_dialogs(std::move(dialogs)) {}
+    , m_dialogs(std::move(dialogs))
+    , m_urls(std::move(urls)) {
+    // Removed when the holder closes, and at the latest when it goes: the key store outlives it.
+    m_keysListener = m_keys->addKeysStoredListener([this] { onKeysStored(); });
+}
+
+WorkflowCubit::~WorkflowCubit() {
+    stopListeningForKeys();
+}
+
+void WorkflowCubit::onClosed() {
+    stopListeningForKeys();
+}
+
+void WorkflowCubit::stopListeningForKeys() {
+    if (m_keysListener != 0) {
+        m_keys->removeKeysStoredListener(m_keysListener);
+        m_keysListener = 0;
+    }
+}
+
+void WorkflowCubit::onKeysStored() {
+    // Only while the screen still says that the key pair is missing; a container chosen since, or
+    // another message, means the physician has moved on.
+    const auto* plain = std::get_if<Workflow>(&state());
+    if (m_waitingForKeys.isEmpty() || plain == nullptr || plain->message != noPrivateKeyMessage) {
+        return;
+    }
+    fireAndForget(setFilePath(m_waitingForKeys));
+}
 
 QCoro::Task<void> WorkflowCubit::setFilePath(std::optional<QString> path) {
     auto self = keepAlive();
     if (!path || path->isEmpty() || !path->endsWith(noctaEnding)) {
         co_return;
     }
+    m_waitingForKeys.clear();
     Workflow opening;
     opening.loading = true;
     publish(opening);
@@ -100,6 +131,7 @@ QCoro::Task<void> WorkflowCubit::setFilePath(std::optional<QString> path) {
         co_return;
     }
     if (!key) {
+        m_waitingForKeys = *path;
         publish(withStatus(state(), {.error = true, .message = noPrivateKeyMessage, .loading = false}));
         co_return;
     }
@@ -134,6 +166,22 @@ QCoro::Task<void> WorkflowCubit::openFilePicker() {
     if (!path->endsWith(noctaEnding)) {
         publish(withStatus(state(), {.loading = false}));
     }
+}
+
+QCoro::Task<void> WorkflowCubit::openDropped(QStringList paths) {
+    auto self = keepAlive();
+    // Like the file choice, a drop is not taken while a file is being opened.
+    if (fieldsOf(state()).loading) {
+        co_return;
+    }
+    if (paths.size() != 1 || !paths.front().endsWith(noctaEnding)) {
+        // What is open stays open; only the status line tells what went wrong.
+        publish(withStatus(state(), {.error = true, .message = dropRefusedMessage, .loading = false}));
+        co_return;
+    }
+    const std::optional<QString> path = paths.front();
+    auto opening = setFilePath(path);
+    co_await opening;
 }
 
 void WorkflowCubit::setPassword(const QString& text) {
@@ -270,7 +318,29 @@ QCoro::Task<void> WorkflowCubit::writeTo(QString target, QByteArray data) {
         const Settings updated = settings.copyWith([savedIn] { return std::optional<QString>(savedIn); });
         co_await m_settings->save(updated);
     }
-    publish(withStatus(state(), {.error = false, .message = savedMessage, .loading = false}));
+    publish(withStatus(state(),
+                       {.error = false, .message = savedMessage, .loading = false, .savedPath = target}));
+}
+
+void WorkflowCubit::openSavedFile() {
+    const QString saved = fieldsOf(state()).savedPath;
+    openSaved(saved, openSavedFileFailedMessage);
+}
+
+void WorkflowCubit::openSavedFolder() {
+    const QString saved = fieldsOf(state()).savedPath;
+    openSaved(saved.isEmpty() ? QString() : folderOf(saved), openSavedFolderFailedMessage);
+}
+
+void WorkflowCubit::openSaved(const QString& path, const char* failedMessage) {
+    if (path.isEmpty()) {
+        return;
+    }
+    // Moved or deleted since it was saved, or no program for it: said in the status line.
+    if (!m_urls->openLocalFile(QUrl::fromLocalFile(path))) {
+        publish(withStatus(state(),
+                           {.error = true, .message = failedMessage, .loading = fieldsOf(state()).loading}));
+    }
 }
 
 QString WorkflowCubit::_outputFileName(const QString& path) {

@@ -10,6 +10,16 @@ void replace(T& field, const std::optional<T>& value) {
     }
 }
 
+// The buttons beside the success message go with it.
+void replaceSavedPath(WorkflowFields& fields, const std::optional<QString>& message,
+                      const std::optional<QString>& savedPath) {
+    if (savedPath) {
+        fields.savedPath = *savedPath;
+    } else if (message) {
+        fields.savedPath.clear();
+    }
+}
+
 } // namespace
 
 Workflow Workflow::copyWith(const WorkflowStatus& changes) const {
@@ -17,6 +27,7 @@ Workflow Workflow::copyWith(const WorkflowStatus& changes) const {
     replace(next.error, changes.error);
     replace(next.message, changes.message);
     next.loading = changes.loading;
+    replaceSavedPath(next, changes.message, std::nullopt); // nothing to open in a plain Workflow
     return next;
 }
 
@@ -36,6 +47,7 @@ WorkflowNoctaV3 WorkflowNoctaV3::copyWith(const Changes& changes) const {
     replace(next.overrideDefault, changes.overrideDefault);
     replace(next.password, changes.password);
     replace(next.replaceTarget, changes.replaceTarget);
+    replaceSavedPath(next, changes.message, changes.savedPath);
     return next;
 }
 
@@ -46,6 +58,7 @@ WorkflowNoctaV4 WorkflowNoctaV4::copyWith(const Changes& changes) const {
     replace(next.message, changes.message);
     replace(next.overrideDefault, changes.overrideDefault);
     replace(next.replaceTarget, changes.replaceTarget);
+    replaceSavedPath(next, changes.message, changes.savedPath);
     return next;
 }
 
@@ -79,10 +92,15 @@ WorkflowState withStatus(const WorkflowState& state, const WorkflowStatus& chang
         return plain->copyWith(changes);
     }
     if (const auto* v3 = std::get_if<WorkflowNoctaV3>(&state)) {
-        return v3->copyWith({.error = changes.error, .loading = changes.loading, .message = changes.message});
+        return v3->copyWith({.error = changes.error,
+                             .loading = changes.loading,
+                             .message = changes.message,
+                             .savedPath = changes.savedPath});
     }
-    return std::get<WorkflowNoctaV4>(state).copyWith(
-        {.error = changes.error, .loading = changes.loading, .message = changes.message});
+    return std::get<WorkflowNoctaV4>(state).copyWith({.error = changes.error,
+                                                      .loading = changes.loading,
+                                                      .message = changes.message,
+                                                      .savedPath = changes.savedPath});
 }
 
 WorkflowState withReplaceTarget(const WorkflowState& state, const QString& target) {

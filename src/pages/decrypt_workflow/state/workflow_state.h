@@ -18,6 +18,9 @@ struct WorkflowFields {
     // A save that waits for the physician to allow replacing the existing file at this path;
     // empty: no such question.
     QString replaceTarget;
+    // The spreadsheet the last save wrote, offered for opening beside the success message; empty
+    // again as soon as the status line says anything else.
+    QString savedPath;
 
     bool operator==(const WorkflowFields&) const = default;
 };
@@ -28,6 +31,8 @@ struct WorkflowStatus {
     std::optional<bool> error = std::nullopt;
     std::optional<QString> message = std::nullopt;
     bool loading;
+    // Only with a spreadsheet; a new message without it clears the one saved before.
+    std::optional<QString> savedPath = std::nullopt;
 };
 
 struct Workflow : WorkflowFields {
@@ -48,6 +53,7 @@ struct WorkflowNoctaV3 : WorkflowFields {
         std::optional<bool> overrideDefault = std::nullopt;
         std::optional<QString> password = std::nullopt;
         std::optional<QString> replaceTarget = std::nullopt;
+        std::optional<QString> savedPath = std::nullopt;
     };
     [[nodiscard]] WorkflowNoctaV3 copyWith(const Changes& changes) const;
     bool operator==(const WorkflowNoctaV3&) const = default;
@@ -62,6 +68,7 @@ struct WorkflowNoctaV4 : WorkflowFields {
         std::optional<QString> message = std::nullopt;
         std::optional<bool> overrideDefault = std::nullopt;
         std::optional<QString> replaceTarget = std::nullopt;
+        std::optional<QString> savedPath = std::nullopt;
     };
     [[nodiscard]] WorkflowNoctaV4 copyWith(const Changes& changes) const;
     bool operator==(const WorkflowNoctaV4&) const = default;

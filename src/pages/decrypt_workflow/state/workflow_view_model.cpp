@@ -6,7 +6,7 @@ namespace dormelo {
 
 void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
     bindCubit(std::make_shared<WorkflowCubit>(registry.settingsRepository(), registry.keyRepository(),
-                                              registry.fileDialogs()));
+                                              registry.fileDialogs(), registry.urlLauncher()));
     start(&WorkflowCubit::setFilePath, std::optional<QString>(m_startFilePath));
 }
 
@@ -18,6 +18,14 @@ void WorkflowViewModel::setStartFilePath(const QString& path) {
     emit startFilePathChanged();
     // Once the page runs, a new path opens at once, as if it had been chosen.
     start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
+}
+
+QStringList WorkflowViewModel::localPathsOf(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
+    }
+    return paths;
 }
 
 QString WorkflowViewModel::password() const {

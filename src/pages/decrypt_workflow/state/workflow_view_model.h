@@ -4,7 +4,10 @@
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
 #include "pages/view_model.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 namespace dormelo {
 
@@ -27,6 +30,8 @@ class WorkflowViewModel : public DORMELO_VIEW_MODEL(WorkflowCubit) {
     Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
     // The question before a save replaces an existing file; "" while there is none.
     Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY stateChanged)
+    // The last save wrote a spreadsheet that can be opened, and its folder.
+    Q_PROPERTY(bool canOpenSaved READ canOpenSaved NOTIFY stateChanged)
 
 public:
     // The holder's states, in their order: nothing chosen, a password container, a public-key one.
@@ -49,12 +54,22 @@ public:
     void setOverrideDefault(bool flag) { call(&WorkflowCubit::setOverrideDefault, flag); }
     [[nodiscard]] bool canSave() const;
     [[nodiscard]] QString replaceQuestion() const;
+    [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(state()).savedPath.isEmpty(); }
 
     Q_INVOKABLE void openFilePicker() { start(&WorkflowCubit::openFilePicker); }
     Q_INVOKABLE void decrypt() { start(&WorkflowCubit::decrypt); }
     Q_INVOKABLE void saveFile() { start(&WorkflowCubit::saveFile); }
     Q_INVOKABLE void confirmReplace() { start(&WorkflowCubit::confirmReplace); }
     Q_INVOKABLE void declineReplace() { call(&WorkflowCubit::declineReplace); }
+    Q_INVOKABLE void openSavedFile() { call(&WorkflowCubit::openSavedFile); }
+    Q_INVOKABLE void openSavedFolder() { call(&WorkflowCubit::openSavedFolder); }
+    // What was dropped on the window: one ".nocta" file opens, anything else is refused.
+    Q_INVOKABLE void openDropped(const QList<QUrl>& urls) {
+        start(&WorkflowCubit::openDropped, localPathsOf(urls));
+    }
+
+    // The local path of every address, "" for one that names no local file.
+    [[nodiscard]] static QStringList localPathsOf(const QList<QUrl>& urls);
 
 signals:
     void startFilePathChanged();

@@ -29,4 +29,18 @@ Item {
         workflow: workflowViewModel
         mainApp: page.mainApp
     }
+
+    // A container dropped anywhere on the page opens as if it had been chosen; anything else is
+    // refused in the status line. Taken as a copy, so the file stays where it was. No drop while a
+    // file is being opened, as the file choice is disabled then.
+    DropArea {
+        objectName: "containerDropArea"
+        anchors.fill: parent
+        enabled: !workflowViewModel.loading
+        onEntered: drag => drag.accept(Qt.CopyAction)
+        onDropped: drop => {
+            workflowViewModel.openDropped(drop.urls)
+            drop.accept(Qt.CopyAction)
+        }
+    }
 }

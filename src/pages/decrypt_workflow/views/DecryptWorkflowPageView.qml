@@ -12,6 +12,9 @@ Item {
     property WorkflowViewModel workflow
     property MainAppViewModel mainApp: null
 
+    // The app bar's menu generates a key pair for seconds; the page says so too.
+    readonly property bool generatingKeys: appBar.menu.kind === MenuViewModel.Working
+
     objectName: "decryptWorkflowPageView"
     // As tall as the window, taller only when the content needs it.
     implicitHeight: Math.max(Window.height, column.implicitHeight)
@@ -24,6 +27,7 @@ Item {
         spacing: 0
 
         DormeloAppBar {
+            id: appBar
             Layout.fillWidth: true
             mainApp: view.mainApp
             showMenu: true
@@ -74,6 +78,31 @@ Item {
                 visible: view.workflow.message !== ""
                 error: view.workflow.error
                 message: view.workflow.message
+
+                // Beside the success message: the saved spreadsheet and its folder.
+                // Qt 6.4's buttons answer only Space by themselves.
+                Flow {
+                    Layout.fillWidth: true
+                    visible: view.workflow.canOpenSaved
+                    spacing: 8
+
+                    TextButton {
+                        objectName: "openSavedFileButton"
+                        text: "Datei öffnen"
+                        onClicked: view.workflow.openSavedFile()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.onPressAction: clicked()
+                    }
+                    TextButton {
+                        objectName: "openSavedFolderButton"
+                        text: "Ordner öffnen"
+                        onClicked: view.workflow.openSavedFolder()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Accessible.onPressAction: clicked()
+                    }
+                }
             }
 
             Item {
@@ -92,6 +121,27 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 visible: view.workflow.loading
                 text: "Bitte Datei auswählen"
+                color: Theme.colors.onSurface
+                font.pixelSize: 14
+            }
+
+            Item {
+                Layout.preferredHeight: 20
+                visible: view.generatingKeys
+            }
+            BusyIndicator {
+                objectName: "keyGenerationIndicator"
+                Accessible.name: keyGenerationLabel.text
+                Layout.alignment: Qt.AlignHCenter
+                visible: view.generatingKeys
+                running: visible
+            }
+            Label {
+                id: keyGenerationLabel
+                objectName: "keyGenerationLabel"
+                Layout.alignment: Qt.AlignHCenter
+                visible: view.generatingKeys
+                text: "Schlüsselpaar wird erzeugt …"
                 color: Theme.colors.onSurface
                 font.pixelSize: 14
             }

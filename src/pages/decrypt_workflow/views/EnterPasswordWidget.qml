@@ -39,8 +39,10 @@ ListEntry {
                 Accessible.name: "Geburtsdatum"
                 activeFocusOnTab: true
                 echoMode: TextInput.Normal
-                // Every change goes to the holder; Enter deliberately does nothing.
+                placeholderText: "TT.MM.JJJJ"
+                // Every change goes to the holder, so Enter and Return decrypt what was typed.
                 onTextEdited: widget.workflow.password = text
+                onAccepted: widget.workflow.decrypt()
             }
         }
         FilledButton {
