@@ -4,12 +4,14 @@
 
 #include "support/wait.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -89,6 +91,47 @@ public:
 
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(m_window, key, modifiers);
+    }
+
+    // The ways to press a control other than the mouse: a screen reader's "activate" (the accessible
+    // Press action), and each key after Tab has given the control the focus.
+    enum class Press { accessibleAction, returnKey, enterKey, spaceKey };
+    static constexpr Press everyPress[] = {Press::accessibleAction, Press::returnKey, Press::enterKey,
+                                           Press::spaceKey};
+    static const char* name(Press way) {
+        switch (way) {
+        case Press::accessibleAction:
+            return "accessible Press action";
+        case Press::returnKey:
+            return "Return";
+        case Press::enterKey:
+            return "Enter";
+        case Press::spaceKey:
+            return "Space";
+        }
+        return "";
+    }
+
+    // Presses the control that way; returns how often it answered with clicked().
+    int press(QQuickItem* target, Press way) {
+        QSignalSpy clicks(target, SIGNAL(clicked()));
+        scrollIntoView(target);
+        if (way == Press::accessibleAction) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(target);
+            QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;
+            if (actions == nullptr) {
+                ADD_FAILURE() << "no accessible actions on " << target->objectName().toStdString();
+                return 0;
+            }
+            actions->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            target->forceActiveFocus(Qt::TabFocusReason);
+            pressKey(way == Press::returnKey  ? Qt::Key_Return
+                     : way == Press::enterKey ? Qt::Key_Enter
+                                              : Qt::Key_Space);
+        }
+        QCoreApplication::processEvents();
+        return static_cast<int>(clicks.count());
     }
 
     // Scrolls every flickable area around the item so that the item lies within the window, as a
