@@ -349,6 +349,111 @@ TEST_F(LoginViewTest, LegalPagesOpenByMouseAndKeyboard) {
     EXPECT_TRUE(waitUntil([&] { return launcher->launched() == expected; }));
 }
 
+// Every button and check box of both forms answers a screen reader's "activate" and Return, Enter
+// and Space with exactly one click, and the click does what a mouse click does.
+TEST_F(LoginViewTest, EveryButtonAnswersThePressActionAndTheKeys) {
+    backend.createUser(email, password, true);
+    const auto registerForm = [](LoginPageHarness& page) {
+        page.viewModel->showRegisterView();
+        ASSERT_TRUE(page.shows(LoginViewModel::ShowRegister));
+    };
+    const auto ticked = [](bool LoginShowRegister::*field) {
+        return [field](LoginPageHarness& page) {
+            return waitUntil([&] {
+                const auto* form = std::get_if<LoginShowRegister>(&page.state());
+                return form != nullptr && form->*field;
+            });
+        };
+    };
+    const struct {
+        QString button;
+        std::function<void(LoginPageHarness&)> prepare;
+        std::function<bool(LoginPageHarness&)> happened;
+    } buttons[] = {
+        {"loginButton",
+         [&](LoginPageHarness& page) {
+             page.harness.typeText(QStringLiteral("emailField"), email);
+             page.harness.typeText(QStringLiteral("passwordField"), QStringLiteral("falsch-falsch"));
+         },
+         [](LoginPageHarness& page) { return waitUntil([&] { return page.viewModel->showLoginError(); }); }},
+        {"switchToRegisterButton", [](LoginPageHarness&) {},
+         [](LoginPageHarness& page) { return page.shows(LoginViewModel::ShowRegister); }},
+        {"registerButton", registerForm,
+         [](LoginPageHarness& page) { return waitUntil([&] { return !page.messages().empty(); }); }},
+        {"switchToLoginButton", registerForm,
+         [](LoginPageHarness& page) { return page.shows(LoginViewModel::ShowLogin); }},
+        {"tosCheckBox", registerForm, ticked(&LoginShowRegister::isTosAccepted)},
+        {"dataProcessingCheckBox", registerForm, ticked(&LoginShowRegister::isDataProcessingAccepted)},
+    };
+    for (const auto& row : buttons) {
+        for (const auto way : test::QuickDriver::everyPress) {
+            SCOPED_TRACE(row.button.toStdString() + ", " + test::QuickDriver::name(way));
+            auto page = open();
+            ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
+            row.prepare(*page);
+            QQuickItem* button = page->harness.item(row.button);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(page->harness.press(button, way), 1);
+            EXPECT_TRUE(row.happened(*page));
+        }
+    }
+
+    // The drop-down opens with Return, and the next Return takes the highlighted entry.
+    auto page = open();
+    registerForm(*page);
+    QQuickItem* box = page->harness.item(QStringLiteral("jobTitleBox"));
+    ASSERT_NE(box, nullptr);
+    const auto* popup = box->property("popup").value<QObject*>();
+    box->forceActiveFocus(Qt::TabFocusReason);
+    page->harness.pressKey(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+    page->harness.pressKey(Qt::Key_Down);
+    page->harness.pressKey(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
+    const auto* form = std::get_if<LoginShowRegister>(&page->state());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->jobTitle.isEmpty());
+}
+
+// The focus ring shows on what Tab reaches, in light and dark, and not after a click.
+TEST_F(LoginViewTest, TheFocusRingShowsOnKeyboardFocusOnly) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        auto page = open(dark);
+        ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
+        QmlHarness& harness = page->harness;
+        QQuickItem* field = harness.item(QStringLiteral("passwordField"));
+        QQuickItem* button = harness.item(QStringLiteral("loginButton"));
+        ASSERT_TRUE(field != nullptr && button != nullptr);
+
+        field->forceActiveFocus(Qt::TabFocusReason);
+        harness.expectFocusRing(field);
+        EXPECT_EQ(harness.focusRing(button), nullptr);
+        harness.screenshot(QStringLiteral("focus-ring-text-field"));
+        harness.pressKey(Qt::Key_Tab);
+        ASSERT_EQ(harness.window()->activeFocusItem(), button);
+        harness.expectFocusRing(button);
+        EXPECT_EQ(harness.focusRing(field), nullptr);
+        harness.screenshot(QStringLiteral("focus-ring-button"));
+
+        page->viewModel->showRegisterView();
+        ASSERT_TRUE(page->shows(LoginViewModel::ShowRegister));
+        for (const QString name : {"jobTitleBox", "tosCheckBox", "tosLink", "registerButton"}) {
+            QQuickItem* control = harness.item(name);
+            ASSERT_NE(control, nullptr);
+            harness.driver().scrollIntoView(control);
+            control->forceActiveFocus(Qt::TabFocusReason);
+            harness.expectFocusRing(control);
+        }
+        harness.screenshot(QStringLiteral("focus-ring-register"));
+        // A click gives the button the focus, without a ring.
+        harness.click(QStringLiteral("addressField"));
+        harness.click(QStringLiteral("registerButton"));
+        EXPECT_EQ(harness.window()->activeFocusItem(), harness.item(QStringLiteral("registerButton")));
+        EXPECT_EQ(harness.focusRing(harness.item(QStringLiteral("registerButton"))), nullptr);
+    }
+}
+
 TEST_F(LoginViewTest, EveryControlIsReachableWithTabAndNamed) {
     auto page = open();
     QQuickWindow* window = page->harness.window();

@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QSet>
 #include <algorithm>
+#include <dormelo/build_settings.h>
 #include <gtest/gtest.h>
 
 namespace dormelo {
@@ -232,6 +233,146 @@ TEST_F(MenuViewTest, OnTheVerificationNoticeOnlyTitleAndBackArrowShow) {
     harness.click("appBarBack");
     EXPECT_TRUE(waitUntil([&] { return mainAppViewModel.screen() == MainAppViewModel::Login; }));
     EXPECT_EQ(runTask(storage.get("api_token")), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every button without the mouse.
+
+// Every button of the bar, the menu, its dialogs and a message answers a screen reader's "activate"
+// and Return, Enter and Space with exactly one click, and the click does what a mouse click does.
+TEST_F(MenuViewTest, EveryButtonAnswersThePressActionAndTheKeys) {
+    // An account key without a local pair: generating recommends the import instead of working.
+    signIn(KeyManagementRepository::encode(testPair().publicKey), false);
+    const auto resting = [&](QmlHarness&) { menu->publish(loaded(Status::unknown)); };
+    const auto inMenu = [&](QmlHarness& harness) {
+        menu->publish(loaded(Status::unknown));
+        harness.click("menuButton");
+        ASSERT_TRUE(waitOpened(harness, "mainMenu"));
+    };
+    const auto inMenuDialog = [&](const char* entry, const char* popup) {
+        return [&, entry, popup](QmlHarness& harness) {
+            inMenu(harness);
+            harness.click(QString::fromLatin1(entry));
+            ASSERT_TRUE(waitOpened(harness, popup));
+        };
+    };
+    const auto showing = [&](Type type) {
+        return [&, type](QmlHarness& harness) {
+            menu->publish(MenuMessage(loaded(Status::unknown), type));
+            ASSERT_TRUE(waitOpened(harness, "messageDialog"));
+        };
+    };
+    const auto opens = [](const char* popup) {
+        return [popup](QmlHarness& harness) { return waitOpened(harness, popup); };
+    };
+    // A file dialog gets the queued answer (cancelled); it is gone once the dialog was asked.
+    const auto answering = [&](std::function<void(QmlHarness&)> prepare) {
+        return [&, prepare](QmlHarness& harness) {
+            prepare(harness);
+            dialogs->cancelNext();
+        };
+    };
+    const auto asksForAFile = [&](QmlHarness&) {
+        return waitUntil([&] { return dialogs->pendingAnswers() == 0; });
+    };
+    const auto signedOut = [&](QmlHarness&) {
+        return waitUntil([&] { return !runTask(storage.get("api_token")).has_value(); });
+    };
+    qsizetype launchedBefore = 0;
+    const auto launches = [&](std::string_view url) {
+        return [&, url](QmlHarness&) {
+            return waitUntil([&] {
+                return urls->launched().size() == launchedBefore + 1 &&
+                       urls->launched().last() == QUrl(QString::fromUtf8(url.data(), qsizetype(url.size())));
+            });
+        };
+    };
+    const auto hides = [](const char* name) {
+        return [name](QmlHarness& harness) {
+            return waitUntil([&] { return !harness.isShown(QString::fromLatin1(name)); });
+        };
+    };
+    const auto answered = [&](QmlHarness& harness) {
+        return hides("messageTitle")(harness) && menu->state() == MenuState(loaded(Status::unknown));
+    };
+    const struct {
+        QString button;
+        std::function<void(QmlHarness&)> prepare;
+        std::function<bool(QmlHarness&)> happened;
+        QVariantMap bar = {};
+    } buttons[] = {
+        {"menuButton", resting, opens("mainMenu")},
+        {"keyWarningButton", [&](QmlHarness&) { menu->publish(loaded(Status::doesNotExist)); },
+         opens("messageDialog")},
+        {"appBarBack", [](QmlHarness&) {}, signedOut, {{"showBack", true}}},
+        {"menuCreateHandout", answering(inMenu), asksForAFile},
+        {"menuDefaultExportPath", inMenu, opens("defaultExportPathDialog")},
+        {"menuGenerateKeys", inMenu, opens("messageDialog")},
+        {"menuExportKeys", inMenu, opens("messageDialog")},
+        {"menuImportKeys", answering(inMenu), asksForAFile},
+        {"menuTerms", inMenu, launches(build::termsUrl)},
+        {"menuDataProcessing", inMenu, launches(build::dataProcessingAgreementUrl)},
+        {"menuChangePassword", inMenu, opens("passwordResetDialog")},
+        {"menuLogout", inMenu, signedOut},
+        {"menuAbout", inMenu, opens("aboutDialog")},
+        {"profileRetry",
+         [&](QmlHarness& harness) {
+             menu->publish(MenuLoadFailed{});
+             harness.click("menuButton");
+         },
+         [](QmlHarness& harness) { return waitUntil([&] { return harness.isShown("profileBox"); }); }},
+        {"aboutClose", inMenuDialog("menuAbout", "aboutDialog"), hides("aboutProduct")},
+        {"passwordResetRequest", inMenuDialog("menuChangePassword", "passwordResetDialog"),
+         hides("passwordResetTitle")},
+        {"defaultExportPathSelect",
+         answering(inMenuDialog("menuDefaultExportPath", "defaultExportPathDialog")), asksForAFile},
+        {"messageCancel", showing(Type::recommendGenerate), answered},
+        {"messageConfirm", showing(Type::exportDone), answered},
+    };
+    for (const auto& row : buttons) {
+        for (const auto way : test::QuickDriver::everyPress) {
+            SCOPED_TRACE(row.button.toStdString() + ", " + test::QuickDriver::name(way));
+            // Back and logout sign out; everything else needs the account.
+            if (!runTask(storage.get("api_token")).has_value()) {
+                runTask(clientRepository->login(email, password));
+            }
+            QmlHarness harness(*repositories);
+            ASSERT_NE(showBar(harness, row.bar), nullptr);
+            row.prepare(harness);
+            launchedBefore = urls->launched().size();
+            QQuickItem* button = harness.item(row.button);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(harness.press(button, way), 1);
+            EXPECT_TRUE(row.happened(harness));
+        }
+    }
+}
+
+// The focus ring on the bar's round buttons and in a message, in light and dark.
+TEST_F(MenuViewTest, TheFocusRingShowsOnTheBarAndInMessages) {
+    signIn(QString(), false);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QmlHarness harness(*repositories, dark);
+        ASSERT_NE(showBar(harness), nullptr);
+        menu->publish(loaded(Status::doesNotExist));
+        QQuickItem* warning = harness.item("keyWarningButton");
+        ASSERT_NE(warning, nullptr);
+        warning->forceActiveFocus(Qt::TabFocusReason);
+        harness.expectFocusRing(warning);
+        harness.pressKey(Qt::Key_Tab);
+        harness.expectFocusRing(harness.item("menuButton"));
+        EXPECT_EQ(harness.focusRing(warning), nullptr);
+        harness.screenshot(QStringLiteral("focus-ring-app-bar"));
+
+        // The question opens on "Abbrechen"; Tab shows the ring on the confirm button.
+        menu->publish(MenuMessage(loaded(Status::doesNotExist), Type::generateOverride));
+        ASSERT_TRUE(waitOpened(harness, "messageDialog"));
+        harness.pressKey(Qt::Key_Tab);
+        ASSERT_EQ(harness.window()->activeFocusItem(), harness.item("messageConfirm"));
+        harness.expectFocusRing(harness.item("messageConfirm"));
+        harness.screenshot(QStringLiteral("focus-ring-message"));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

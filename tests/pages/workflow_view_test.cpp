@@ -457,6 +457,53 @@ TEST_P(WorkflowViewTest, EveryControlIsNamedAndReachableWithTab) {
               (QStringList{"birthDateField", "decryptButton", "saveButton", "overrideDefaultCheckBox"}));
 }
 
+// Every button and the tick answer a screen reader's "activate" and Return, Enter and Space with
+// exactly one click, and the click does what a mouse click does; the focus ring shows on each.
+TEST_P(WorkflowViewTest, EveryButtonAnswersThePressActionAndTheKeys) {
+    storeKeyPair();
+    const QString birthDate = QString::fromUtf8(test::birthDate.data(), 10);
+    const struct {
+        QString button;
+        std::function<void()> prepare;
+        std::function<bool()> happened;
+    } buttons[] = {
+        {"chooseFileButton", [&] { m_dialogs->cancelNext(); },
+         [&] { return waitUntil([&] { return m_dialogs->pendingAnswers() == 0; }); }},
+        {"decryptButton",
+         [&] {
+             runTask(m_cubit->setFilePath(passwordContainer()));
+             h().typeText("birthDateField", birthDate);
+         },
+         [&] { return waitUntil([&] { return h().isShown("saveButton"); }); }},
+        {"saveButton",
+         [&] {
+             runTask(m_cubit->setFilePath(publicKeyContainer()));
+             m_dialogs->cancelNext();
+         },
+         [&] { return waitUntil([&] { return m_dialogs->pendingAnswers() == 0; }); }},
+        {"overrideDefaultCheckBox", [&] { runTask(m_cubit->setFilePath(publicKeyContainer())); },
+         [&] { return waitUntil([&] { return fieldsOf(m_cubit->state()).overrideDefault; }); }},
+    };
+    for (const auto& row : buttons) {
+        for (const auto way : test::QuickDriver::everyPress) {
+            SCOPED_TRACE(row.button.toStdString() + ", " + test::QuickDriver::name(way));
+            show();
+            row.prepare();
+            QQuickItem* button = h().item(row.button);
+            ASSERT_NE(button, nullptr);
+            button->forceActiveFocus(Qt::TabFocusReason);
+            h().expectFocusRing(button);
+            EXPECT_EQ(h().press(button, way), 1);
+            EXPECT_TRUE(row.happened());
+        }
+    }
+    show();
+    runTask(m_cubit->setFilePath(passwordContainer()));
+    h().item("birthDateField")->forceActiveFocus(Qt::TabFocusReason);
+    h().expectFocusRing(h().item("birthDateField"));
+    h().screenshot("focus-ring-birth-date");
+}
+
 // The physician types "Befund" where "Befund.xlsx" belongs to another patient.
 TEST_P(WorkflowViewTest, ReplacingAFileIsAskedFirstWithTheFocusOnAbbrechen) {
     storeKeyPair();

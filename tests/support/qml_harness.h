@@ -8,6 +8,7 @@
 #include "repositories/repository_registry.h"
 #include "support/quick_driver.h"
 
+#include <QColor>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -85,6 +86,31 @@ public:
         return m_driver.typeText(objectName, text);
     }
     void pressKey(Qt::Key key) { m_driver.pressKey(key); }
+    int press(QQuickItem* target, QuickDriver::Press way) { return m_driver.press(target, way); }
+
+    // The focus ring the control shows, null while it shows none.
+    static QQuickItem* focusRing(QQuickItem* control) {
+        return QuickDriver::findVisible(control, QStringLiteral("focusRing"));
+    }
+    // Checks that the control shows the focus ring: 3 px in the theme's secondary colour, 2 px
+    // outside what it surrounds.
+    void expectFocusRing(QQuickItem* control) {
+        QQuickItem* ring = focusRing(control);
+        ASSERT_NE(ring, nullptr) << "no focus ring on " << control->objectName().toStdString();
+        const auto* border = ring->property("border").value<QObject*>();
+        ASSERT_NE(border, nullptr);
+        EXPECT_EQ(border->property("width").toReal(), 3.0);
+        EXPECT_EQ(border->property("color").value<QColor>(), m_theme.colors().secondary);
+        // Whole pixels apart: anchors round, and a text field's boundingRect() is its text's.
+        QQuickItem* surrounded = ring->parentItem();
+        const QRectF outer = ring->mapRectToScene(QRectF(QPointF(), ring->size()));
+        const QRectF inner = surrounded->mapRectToScene(QRectF(QPointF(), surrounded->size()));
+        for (const qreal offset : {inner.left() - outer.left(), inner.top() - outer.top(),
+                                   outer.right() - inner.right(), outer.bottom() - inner.bottom()}) {
+            EXPECT_NEAR(offset, 5.0, 1.0)
+                << "2 px gap and 3 px ring around " << control->objectName().toStdString();
+        }
+    }
 
     // Saves <build>/screenshots/<name>-light.png (or -dark.png) for a person to look at.
     QString screenshot(const QString& name) {

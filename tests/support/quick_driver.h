@@ -4,6 +4,7 @@
 
 #include "support/wait.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -108,6 +110,47 @@ public:
         QDropEvent dropped(QPointF(middle), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_window, &dropped);
         return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+    }
+
+    // The ways to press a control other than the mouse: a screen reader's "activate" (the accessible
+    // Press action), and each key after Tab has given the control the focus.
+    enum class Press { accessibleAction, returnKey, enterKey, spaceKey };
+    static constexpr Press everyPress[] = {Press::accessibleAction, Press::returnKey, Press::enterKey,
+                                           Press::spaceKey};
+    static const char* name(Press way) {
+        switch (way) {
+        case Press::accessibleAction:
+            return "accessible Press action";
+        case Press::returnKey:
+            return "Return";
+        case Press::enterKey:
+            return "Enter";
+        case Press::spaceKey:
+            return "Space";
+        }
+        return "";
+    }
+
+    // Presses the control that way; returns how often it answered with clicked().
+    int press(QQuickItem* target, Press way) {
+        QSignalSpy clicks(target, SIGNAL(clicked()));
+        scrollIntoView(target);
+        if (way == Press::accessibleAction) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(target);
+            QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;
+            if (actions == nullptr) {
+                ADD_FAILURE() << "no accessible actions on " << target->objectName().toStdString();
+                return 0;
+            }
+            actions->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            target->forceActiveFocus(Qt::TabFocusReason);
+            pressKey(way == Press::returnKey  ? Qt::Key_Return
+                     : way == Press::enterKey ? Qt::Key_Enter
+                                              : Qt::Key_Space);
+        }
+        QCoreApplication::processEvents();
+        return static_cast<int>(clicks.count());
     }
 
     // Scrolls every flickable area around the item so that the item lies within the window, as a

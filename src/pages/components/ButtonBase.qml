@@ -1,5 +1,6 @@
-// Material 3 button: pill shape, sentence-case label, state layer on hover/press/focus.
-// Qt 6.4's Material style is the older generation, so the look is drawn here.
+// Material 3 button: pill shape, sentence-case label, state layer on hover/press/focus, focus ring.
+// Qt 6.4's Material style is the older generation, so the look is drawn here. Qt 6.4's buttons
+// answer only Space by themselves; Enter, Return and the accessible Press action click here too.
 import QtQuick
 import QtQuick.Controls
 import Dormelo.Components
@@ -21,6 +22,9 @@ Button {
     font.pixelSize: 14
     font.weight: Font.Medium
     font.letterSpacing: 0.1
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+    Keys.onReturnPressed: event => control.pressedByKey(event)
+    Keys.onEnterPressed: event => control.pressedByKey(event)
 
     contentItem: Text {
         text: control.text
@@ -46,5 +50,16 @@ Button {
             color: control.labelColor
             opacity: !control.enabled ? 0 : control.down ? 0.12 : (control.hovered || control.visualFocus) ? 0.08 : 0
         }
+    }
+
+    FocusRing {
+        targetRadius: control.height / 2
+        shown: control.visualFocus
+    }
+
+    // A held key clicks once.
+    function pressedByKey(event: KeyEvent) {
+        if (!event.isAutoRepeat)
+            control.clicked()
     }
 }

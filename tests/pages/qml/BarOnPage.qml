@@ -7,6 +7,7 @@ Item {
     property alias showMenu: bar.showMenu
     property alias showKeyWarning: bar.showKeyWarning
     property alias mainApp: bar.mainApp
+    property alias showBack: bar.showBack
     readonly property alias menu: bar.menu
 
     ColumnLayout {

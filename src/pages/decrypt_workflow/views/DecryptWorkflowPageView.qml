@@ -80,7 +80,6 @@ Item {
                 message: view.workflow.message
 
                 // Beside the success message: the saved spreadsheet and its folder.
-                // Qt 6.4's buttons answer only Space by themselves.
                 Flow {
                     Layout.fillWidth: true
                     visible: view.workflow.canOpenSaved
@@ -90,17 +89,11 @@ Item {
                         objectName: "openSavedFileButton"
                         text: "Datei öffnen"
                         onClicked: view.workflow.openSavedFile()
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
-                        Accessible.onPressAction: clicked()
                     }
                     TextButton {
                         objectName: "openSavedFolderButton"
                         text: "Ordner öffnen"
                         onClicked: view.workflow.openSavedFolder()
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
-                        Accessible.onPressAction: clicked()
                     }
                 }
             }

@@ -31,7 +31,7 @@ ListEntry {
         Item {
             width: 2 * row.unit
             height: birthDateField.height
-            TextField {
+            InputField {
                 id: birthDateField
                 objectName: "birthDateField"
                 width: parent.width - 16

@@ -44,24 +44,17 @@ Dialog {
             anchors.top: parent.top
             spacing: 8
 
-            // Qt 6.4's buttons answer only Space by themselves.
             TextButton {
                 id: cancel
                 objectName: "replaceFileCancel"
                 text: "Abbrechen"
                 onClicked: dialog.workflow.declineReplace()
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                Accessible.onPressAction: clicked()
             }
             TextButton {
                 objectName: "replaceFileConfirm"
                 text: "Ersetzen"
                 labelColor: Theme.colors.error
                 onClicked: dialog.workflow.confirmReplace()
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                Accessible.onPressAction: clicked()
             }
         }
     }

@@ -29,7 +29,7 @@ ListEntry {
     }
     RowLayout {
         spacing: 4
-        CheckBox {
+        TickBox {
             id: overrideBox
             objectName: "overrideDefaultCheckBox"
             Accessible.name: "Standartspeicherort überschreiben"

@@ -18,13 +18,12 @@ Item {
 
     implicitHeight: Math.max(box.implicitHeight, sentence.implicitHeight)
 
-    CheckBox {
+    TickBox {
         id: box
         objectName: row.boxName
         x: (row.width / 10 - width) / 2
         anchors.verticalCenter: parent.verticalCenter
         Accessible.name: row.before + row.linkText + row.after
-        activeFocusOnTab: true
         onToggled: row.toggled(checked)
     }
 
@@ -54,14 +53,10 @@ Item {
         HoverHandler {
             cursorShape: sentence.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
         }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -2
-            visible: sentence.activeFocus
-            color: "transparent"
-            border.color: Theme.colors.primary
-            border.width: 1
-            radius: 2
+        // Only Tab gives the sentence the focus; a click follows the link without it.
+        FocusRing {
+            targetRadius: 2
+            shown: sentence.activeFocus
         }
     }
 }

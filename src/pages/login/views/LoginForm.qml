@@ -40,7 +40,7 @@ Item {
                 color: Theme.colors.onSurface
                 font.pixelSize: 14
             }
-            TextField {
+            InputField {
                 id: emailField
                 objectName: "emailField"
                 Layout.preferredWidth: form.width / 2
@@ -61,7 +61,7 @@ Item {
                 color: Theme.colors.onSurface
                 font.pixelSize: 14
             }
-            TextField {
+            InputField {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.preferredWidth: form.width / 2

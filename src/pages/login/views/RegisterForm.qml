@@ -35,7 +35,7 @@ Item {
             label: "E-Mail:"
             message: form.viewModel.emailMessage
             messageName: "emailMessage"
-            TextField {
+            InputField {
                 objectName: "registerEmailField"
                 width: parent.width
                 Accessible.name: "E-Mail"
@@ -51,7 +51,7 @@ Item {
             label: "Password:"
             message: form.viewModel.passwordMessage
             messageName: "passwordMessage"
-            TextField {
+            InputField {
                 objectName: "registerPasswordField"
                 width: parent.width
                 Accessible.name: "Password"
@@ -66,7 +66,7 @@ Item {
         FieldRow {
             Layout.fillWidth: true
             label: "Password wiederholen:"
-            TextField {
+            InputField {
                 objectName: "registerPasswordRepeatField"
                 width: parent.width
                 Accessible.name: "Password wiederholen"
@@ -101,6 +101,20 @@ Item {
                 model: form.viewModel.jobTitles
                 currentIndex: form.viewModel.jobTitleIndex
                 displayText: currentIndex >= 0 ? currentText : ""
+                // Space opens the list (the style's); Enter, Return and the Press action too. The
+                // style acts on the key's release; with the list open, that takes the highlighted entry.
+                Accessible.onPressAction: popup.open()
+                Keys.onReleased: event => {
+                    const opening = (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                    && !event.isAutoRepeat && !popup.visible
+                    if (opening)
+                        popup.open()
+                    event.accepted = opening
+                }
+                FocusRing {
+                    targetRadius: 2
+                    shown: jobTitleBox.visualFocus
+                }
                 onActivated: index => {
                     if (index >= 0)
                         form.viewModel.jobTitle = form.viewModel.jobTitles[index];
@@ -112,7 +126,7 @@ Item {
             label: "Anzeigename:"
             message: form.viewModel.displayNameMessage
             messageName: "displayNameMessage"
-            TextField {
+            InputField {
                 objectName: "displayNameField"
                 width: parent.width
                 Accessible.name: "Anzeigename"
@@ -126,7 +140,7 @@ Item {
             label: "Adresse:"
             message: form.viewModel.addressMessage
             messageName: "addressMessage"
-            TextField {
+            InputField {
                 objectName: "addressField"
                 width: parent.width
                 Accessible.name: "Adresse"

@@ -20,7 +20,7 @@ Dialog {
     Overlay.modal: Scrim {}
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    padding: 15
+    padding: 10
 
     background: Rectangle {
         radius: 28
@@ -31,8 +31,10 @@ Dialog {
     // The one child fills the content area; the dialog takes its implicit size.
     ScrollView {
         anchors.fill: parent
-        implicitWidth: column.implicitWidth
-        implicitHeight: column.implicitHeight
+        // Room for the focus ring of a control at the edge, which the clip would cut.
+        padding: 5
+        implicitWidth: column.implicitWidth + leftPadding + rightPadding
+        implicitHeight: column.implicitHeight + topPadding + bottomPadding
         clip: true
 
         ColumnLayout {

@@ -49,7 +49,7 @@ ToolBar {
         anchors.rightMargin: 16
         spacing: 8
 
-        ToolButton {
+        IconButton {
             objectName: "appBarBack"
             visible: bar.showBack
             Accessible.name: "Zurück"
@@ -71,7 +71,7 @@ ToolBar {
             elide: Text.ElideRight
             Layout.fillWidth: true
         }
-        ToolButton {
+        IconButton {
             id: keyWarning
             objectName: "keyWarningButton"
             visible: bar.keyWarningShown
@@ -93,7 +93,7 @@ ToolBar {
                     menuViewModel.showNoKeysDialog()
             }
         }
-        ToolButton {
+        IconButton {
             objectName: "menuButton"
             visible: bar.showMenu
             Accessible.name: "Menü"

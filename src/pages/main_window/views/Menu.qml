@@ -18,7 +18,7 @@ Dialog {
     modal: true
     Overlay.modal: Scrim {}
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-    padding: 16
+    padding: 11
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
 
     background: Rectangle {
@@ -29,9 +29,11 @@ Dialog {
     // The one child fills the content area; the dialog takes its implicit size.
     ScrollView {
         anchors.fill: parent
+        // Room for the focus ring of a control at the edge, which the clip would cut.
+        padding: 5
         objectName: "menuScroll"
-        implicitWidth: column.implicitWidth
-        implicitHeight: column.implicitHeight
+        implicitWidth: column.implicitWidth + leftPadding + rightPadding
+        implicitHeight: column.implicitHeight + topPadding + bottomPadding
         contentWidth: availableWidth
         clip: true
 

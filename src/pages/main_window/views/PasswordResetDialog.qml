@@ -18,7 +18,7 @@ Dialog {
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     width: Math.max(280, (parent ? parent.width : 1000) * 0.3)
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    padding: 24
+    padding: 19
 
     background: Rectangle {
         radius: 28
@@ -28,8 +28,10 @@ Dialog {
     // The one child fills the content area; the dialog takes its implicit size.
     ScrollView {
         anchors.fill: parent
+        // Room for the focus ring of a control at the edge, which the clip would cut.
+        padding: 5
         contentWidth: availableWidth
-        implicitHeight: column.implicitHeight
+        implicitHeight: column.implicitHeight + topPadding + bottomPadding
         clip: true
 
         ColumnLayout {
