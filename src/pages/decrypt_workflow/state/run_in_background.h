@@ -9,6 +9,8 @@
 // than a temporary in the co_await expression: GCC 12 destroys such objects twice.
 #pragma once
 
+#include "platform/background_priority.h"
+
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -38,6 +40,7 @@ template <typename Work>
 auto startInBackground(Work work) -> QFuture<BackgroundOutcome<std::invoke_result_t<Work&>>> {
     using Outcome = BackgroundOutcome<std::invoke_result_t<Work&>>;
     return QtConcurrent::run([work = std::move(work)]() mutable {
+        lowerThisThreadsPriority();
         Outcome outcome;
         try {
             outcome.value.emplace(work());

@@ -1,0 +1,31 @@
+#include "platform/background_priority.h"
+
+#include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace dormelo {
+
+void lowerThisThreadsPriority() {
+#ifdef Q_OS_LINUX
+    // On Linux the nice value is a thread's own; QThread priorities do nothing under SCHED_OTHER.
+    constexpr int backgroundNice = 10;
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0 && now < backgroundNice) {
+        ::setpriority(PRIO_PROCESS, thread, backgroundNice);
+    }
+#else
+    if (QThread* current = QThread::currentThread()) {
+        current->setPriority(QThread::LowPriority);
+    }
+#endif
+}
+
+} // namespace dormelo
