@@ -1,8 +1,8 @@
 // Starts the tool's window as the application does and ends at the first frame that shows the login
 // page; prints "cold start to login page: <ms> ms" (from the start of main). Cold: run it with an
 // empty XDG_CACHE_HOME, so Qt finds no QML it compiled in an earlier run, and an empty keyring, so
-// there is no sign-in to resume, e.g.
-//   XDG_CACHE_HOME=$(mktemp -d) QT_QPA_PLATFORM=offscreen scripts/with-test-env build/bench/startup/cold_start_bench
+// there is no sign-in to resume: a new temporary folder as XDG_CACHE_HOME, QT_QPA_PLATFORM=offscreen,
+// under scripts/with-test-env.
 // Time whole processes from outside too (several runs, the median), since the figure leaves out
 // what happens before main.
 #include "app/main_window.h"

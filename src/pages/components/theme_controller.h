@@ -6,8 +6,8 @@
 #include "pages/components/theme/app_theme.h"
 
 #include <QObject>
-#include <QtQmlIntegration/qqmlintegration.h>
 #include <QVariantAnimation>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 class QJSEngine;
 class QQmlEngine;
