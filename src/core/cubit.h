@@ -7,8 +7,9 @@
 // whatever it publishes after close() is dropped.
 #pragma once
 
+#include "core/listener_list.h"
+
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -30,12 +31,8 @@ public:
     [[nodiscard]] bool isClosed() const { return m_closed; }
 
     // Returns an id for unlisten(). Listeners are called synchronously on publication.
-    int listen(Listener listener) {
-        const int id = ++m_nextListenerId;
-        m_listeners.emplace(id, std::move(listener));
-        return id;
-    }
-    void unlisten(int id) { m_listeners.erase(id); }
+    int listen(Listener listener) { return m_listeners.add(std::move(listener)); }
+    void unlisten(int id) { m_listeners.remove(id); }
 
     void close() {
         if (m_closed) {
@@ -59,13 +56,8 @@ protected:
         }
         m_state = std::move(next);
         m_published = true;
-        // A listener may unlisten while we iterate; walk over a copy of the ids.
-        const auto listeners = m_listeners;
-        for (const auto& [id, listener] : listeners) {
-            if (!m_closed && m_listeners.contains(id)) {
-                listener(m_state);
-            }
-        }
+        // A listener that closes the holder clears the list: nobody after it hears of the state.
+        m_listeners.notify(m_state);
     }
 
     [[nodiscard]] std::shared_ptr<Derived> keepAlive() { return this->shared_from_this(); }
@@ -74,8 +66,7 @@ private:
     State m_state;
     bool m_closed = false;
     bool m_published = false;
-    int m_nextListenerId = 0;
-    std::map<int, Listener> m_listeners;
+    ListenerList<State> m_listeners;
 };
 
 } // namespace dormelo

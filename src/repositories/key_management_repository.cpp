@@ -55,7 +55,7 @@ QCoro::Task<KeySaveFailure> KeyManagementRepository::storeKeys(RsaPrivateKey pri
     }
     const bool privateWritten = co_await m_storage.set(privateName, encode(privateKey));
     if (privateWritten) {
-        notifyKeysStored();
+        m_keysStoredListeners.notify();
         co_return KeySaveFailure::none;
     }
     // Leave no half-written pair behind. The public record goes whatever the keyring says: a
@@ -68,23 +68,11 @@ QCoro::Task<KeySaveFailure> KeyManagementRepository::storeKeys(RsaPrivateKey pri
 }
 
 int KeyManagementRepository::addKeysStoredListener(std::function<void()> listener) {
-    const int id = ++m_nextListenerId;
-    m_keysStoredListeners.emplace(id, std::move(listener));
-    return id;
+    return m_keysStoredListeners.add(std::move(listener));
 }
 
 void KeyManagementRepository::removeKeysStoredListener(int id) {
-    m_keysStoredListeners.erase(id);
-}
-
-void KeyManagementRepository::notifyKeysStored() {
-    // A listener may remove itself or another one while we iterate; walk over a copy of the ids.
-    const auto listeners = m_keysStoredListeners;
-    for (const auto& [id, listener] : listeners) {
-        if (m_keysStoredListeners.contains(id)) {
-            listener();
-        }
-    }
+    m_keysStoredListeners.remove(id);
 }
 
 QCoro::Task<bool> KeyManagementRepository::saveKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey) {

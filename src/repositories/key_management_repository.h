@@ -2,6 +2,7 @@
 #pragma once
 
 #include "container/rsa_key.h"
+#include "core/listener_list.h"
 #include "data_providers/local_storage.h"
 #include "platform/fortuna_random.h"
 #include "repositories/key_record.h"
@@ -9,7 +10,6 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -67,12 +67,10 @@ public:
 
 private:
     QCoro::Task<std::optional<RsaKey>> _getKey(QString name);
-    void notifyKeysStored();
 
     LocalStorage& m_storage;
     std::shared_ptr<SecureRandom> m_secureRandom;
-    int m_nextListenerId = 0;
-    std::map<int, std::function<void()>> m_keysStoredListeners;
+    ListenerList<> m_keysStoredListeners;
 };
 
 } // namespace dormelo
