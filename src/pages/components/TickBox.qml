@@ -12,19 +12,19 @@ CheckBox {
     focusPolicy: Qt.StrongFocus
     Accessible.onPressAction: control.tickedByUser()
     Accessible.onToggleAction: control.tickedByUser()
-    Keys.onReturnPressed: event => {
-        if (!event.isAutoRepeat)
-            control.tickedByUser()
-    }
-    Keys.onEnterPressed: event => {
-        if (!event.isAutoRepeat)
-            control.tickedByUser()
-    }
+    Keys.onReturnPressed: event => control.tickedByKey(event)
+    Keys.onEnterPressed: event => control.tickedByKey(event)
 
     FocusRing {
         parent: control.indicator
         targetRadius: 2
         shown: control.visualFocus
+    }
+
+    // A held key ticks once.
+    function tickedByKey(event: KeyEvent) {
+        if (!event.isAutoRepeat)
+            control.tickedByUser()
     }
 
     function tickedByUser() {
