@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace dormelo {
@@ -20,18 +21,58 @@ public:
     virtual QCoro::Task<bool> remove(QString name) = 0;
 };
 
+// Single entries of a keyring, one text each: what KeychainSecretStore builds its values from.
+class KeyringEntries {
+public:
+    struct ReadResult {
+        std::optional<QString> value;
+        bool failed = false; // the keyring did not answer (not a missing entry)
+    };
+
+    virtual ~KeyringEntries() = default;
+
+    virtual QCoro::Task<ReadResult> read(QString name) = 0;
+    // True when the keyring confirmed the write.
+    virtual QCoro::Task<bool> write(QString name, QString value) = 0;
+    // True when the name has no entry afterwards (also when it had none).
+    virtual QCoro::Task<bool> remove(QString name) = 0;
+};
+
 // The operating system's keyring through QtKeychain: Secret Service on Linux, Credential Manager
 // on Windows. Never falls back to storing in the clear.
+class QtKeychainEntries final : public KeyringEntries {
+public:
+    explicit QtKeychainEntries(QString service);
+
+    QCoro::Task<ReadResult> read(QString name) override;
+    QCoro::Task<bool> write(QString name, QString value) override;
+    QCoro::Task<bool> remove(QString name) override;
+
+private:
+    QString m_service;
+};
+
+// Secrets in the system keyring (or in the given entries).
+//
+// QtKeychain 0.14 names a Credential Manager entry by its key alone, so every entry name starts
+// with the service: the value of "private_key" lies under "<service>/private_key".
 //
 // Credential Manager refuses secrets above 2,560 bytes, and a private key record is about 5,000
 // characters, so long values are split on every platform: the entry under the name then holds
-// partHeader followed by the number of parts, and the parts lie under "<name>.part1" ... "<name>.partN".
+// partHeader, the number of parts and a slot letter ("dormelo-secret-parts:2:a"), and the parts lie
+// under "<entry>.a.part1" ... A new value goes into the other slot and the header switches last,
+// so a write that fails or is cut off at any point leaves the old value whole.
+//
+// Installed versions wrote under the bare name, with parts "<name>.part1" ... and a header without
+// a slot. Reading a name that has no entry of its own moves such a value over; removing a name
+// removes both.
 class KeychainSecretStore final : public SecretStore {
 public:
     static constexpr int maxPartBytes = 2560;
     static constexpr const char* partHeader = "dormelo-secret-parts:";
 
     explicit KeychainSecretStore(QString service);
+    KeychainSecretStore(std::shared_ptr<KeyringEntries> entries, QString service);
 
     QCoro::Task<std::optional<QString>> read(QString name) override;
     QCoro::Task<bool> write(QString name, QString value) override;
@@ -39,20 +80,32 @@ public:
 
     // Splits a value into pieces of at most maxBytes bytes in UTF-8, never inside a character.
     [[nodiscard]] static QStringList splitIntoParts(const QString& value, int maxBytes);
-    [[nodiscard]] static QString partName(const QString& name, int index);
+    // The keyring entry that holds the name's value, or the header of its parts.
+    [[nodiscard]] QString entryName(const QString& name) const;
 
 private:
-    struct ReadResult {
-        std::optional<QString> value;
-        bool failed = false; // the keyring did not answer (not a missing entry)
+    struct StoredValue {
+        std::optional<QString> head;  // the entry itself: the value or a header
+        std::optional<QString> value; // nothing when missing or incomplete
+        bool failed = false;
     };
-    QCoro::Task<ReadResult> readEntry(QString name);
-    QCoro::Task<bool> writeEntry(QString name, QString value);
-    QCoro::Task<bool> removeEntry(QString name);
-    // Parts held by the entry under name: 0 when it is a plain value or missing.
-    [[nodiscard]] static int partCount(const std::optional<QString>& entry);
-    QCoro::Task<bool> removeParts(QString name, int from, int to);
+    struct Parts {
+        int count = 0;
+        QString slot; // empty in the format of installed versions
+    };
 
+    // Nothing when the entry holds a plain value or is missing.
+    [[nodiscard]] static std::optional<Parts> parseHeader(const std::optional<QString>& head);
+    [[nodiscard]] static QStringList partNames(const QString& entry, const std::optional<Parts>& parts);
+
+    QCoro::Task<StoredValue> readValue(QString entry);
+    // head: what the entry holds now.
+    QCoro::Task<bool> writeValue(QString entry, QString value, std::optional<QString> head);
+    QCoro::Task<bool> removeValue(QString entry);
+    QCoro::Task<bool> removeEntries(QStringList names);
+    QCoro::Task<void> moveFromBareName(QString name, StoredValue old);
+
+    std::shared_ptr<KeyringEntries> m_entries;
     QString m_service;
 };
 

@@ -1,10 +1,15 @@
-// Runs against the session's real keyring (scripts/test starts one).
+// The store's splitting and naming over keyring entries in memory, then against the session's real
+// keyring.
 #include "platform/secret_store.h"
+#include "support/qstring_printer.h"
 #include "support/run_task.h"
+#include "support/scripted_keyring_entries.h"
 
 #include <QCoro/QCoroTask>
+#include <QProcess>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace dormelo {
 namespace {
@@ -35,19 +40,6 @@ TEST(SecretStoreParts, SplitsOnCharacterBoundariesWithinTheByteLimit) {
     }
 }
 
-class KeychainSecretStoreTest : public ::testing::Test {
-protected:
-    // A service of its own per test, so that runs never see each other's entries.
-    const QString m_service = QStringLiteral("Dormelo Decoder Tool Test ") + QUuid::createUuid().toString();
-    KeychainSecretStore m_store{m_service};
-
-    std::optional<QString> read(const QString& name) { return test::runTask(m_store.read(name)); }
-    bool write(const QString& name, const QString& value) {
-        return test::runTask(m_store.write(name, value));
-    }
-    bool remove(const QString& name) { return test::runTask(m_store.remove(name)); }
-};
-
 QString longValue(int length, QChar fill) {
     QString value;
     for (int i = 0; i < length; ++i) {
@@ -55,6 +47,105 @@ QString longValue(int length, QChar fill) {
     }
     return value;
 }
+
+// The names under which the store keeps its values, over keyring entries in memory.
+TEST(SecretStoreEntries, EveryEntryIsNamedAfterTheToolAndAReplacementLeavesNoOtherEntry) {
+    const QString service = QStringLiteral("Dormelo Decoder Tool");
+    const QString name = QStringLiteral("private_key");
+    const QString entry = service + QStringLiteral("/private_key");
+    const struct {
+        const char* label;
+        QString value;
+        bool ofInstalledVersion;
+    } befores[] = {
+        {"short", QStringLiteral("token A"), false},
+        {"long", longValue(5000, u'a'), false},
+        {"short of an installed version", QStringLiteral("token A"), true},
+        {"long of an installed version", longValue(5000, u'a'), true},
+    };
+    const struct {
+        const char* label;
+        QString value;
+        int entries;
+    } replacements[] = {
+        {"short", QStringLiteral("token B"), 1},
+        {"long", longValue(6000, u'b'), 4}, // the header and three parts
+    };
+    for (const auto& before : befores) {
+        for (const auto& replacement : replacements) {
+            SCOPED_TRACE(std::string(before.label) + " replaced by " + replacement.label);
+            const auto keyring = std::make_shared<test::ScriptedKeyringEntries>();
+            KeychainSecretStore store(keyring, service);
+            ASSERT_EQ(store.entryName(name), entry);
+            ASSERT_TRUE(before.ofInstalledVersion
+                            ? test::runTask(test::writeAsInstalledVersion(*keyring, name, before.value))
+                            : test::runTask(store.write(name, before.value)));
+
+            ASSERT_TRUE(test::runTask(store.write(name, replacement.value)));
+            EXPECT_EQ(test::runTask(store.read(name)), replacement.value);
+            const QStringList names = keyring->entries().keys();
+            EXPECT_EQ(names.size(), replacement.entries) << names.join(u' ').toStdString();
+            for (const QString& stored : names) {
+                EXPECT_TRUE(stored.startsWith(entry)) << stored.toStdString();
+            }
+
+            ASSERT_TRUE(test::runTask(store.remove(name)));
+            EXPECT_EQ(keyring->entries().keys(), QStringList());
+        }
+    }
+}
+
+TEST(SecretStoreEntries, ValuesOfInstalledVersionsMoveToTheNamesOfTheTool) {
+    const QString service = QStringLiteral("Dormelo Decoder Tool");
+    for (const QString& value : {QStringLiteral("token A"), longValue(5000, u'a')}) {
+        const auto keyring = std::make_shared<test::ScriptedKeyringEntries>();
+        ASSERT_TRUE(
+            test::runTask(test::writeAsInstalledVersion(*keyring, QStringLiteral("api_token"), value)));
+        KeychainSecretStore store(keyring, service);
+        EXPECT_EQ(test::runTask(store.read(QStringLiteral("api_token"))), value);
+        for (const QString& stored : keyring->entries().keys()) {
+            EXPECT_TRUE(stored.startsWith(service + QStringLiteral("/api_token"))) << stored.toStdString();
+        }
+        keyring->restart();
+        EXPECT_EQ(test::runTask(store.read(QStringLiteral("api_token"))), value);
+        EXPECT_EQ(keyring->writes(), 0) << "moved once only";
+    }
+}
+
+// Runs against the session's real keyring (scripts/with-test-env starts one).
+class KeychainSecretStoreTest : public ::testing::Test {
+protected:
+    // A service of its own per test, so that runs never see each other's entries.
+    const QString m_service = QStringLiteral("Dormelo Decoder Tool Test ") + QUuid::createUuid().toString();
+    KeychainSecretStore m_store{m_service};
+    // The entries as QtKeychain names them, below the store.
+    QtKeychainEntries m_entries{m_service};
+
+    std::optional<QString> read(const QString& name) { return test::runTask(m_store.read(name)); }
+    bool write(const QString& name, const QString& value) {
+        return test::runTask(m_store.write(name, value));
+    }
+    bool remove(const QString& name) { return test::runTask(m_store.remove(name)); }
+
+    // Asked of the Secret Service itself, past QtKeychain: the names of all entries of the service.
+    QStringList storedNames() const {
+        QProcess tool;
+        // secret-tool prints the attributes to its error output.
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral("secret-tool"),
+                   {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"), m_service});
+        EXPECT_TRUE(tool.waitForFinished());
+        QStringList names;
+        const QString attribute = QStringLiteral("attribute.user = ");
+        for (const QString& line : QString::fromUtf8(tool.readAll()).split(u'\n')) {
+            if (line.startsWith(attribute)) {
+                names.append(line.mid(attribute.size()));
+            }
+        }
+        names.sort();
+        return names;
+    }
+};
 
 TEST_F(KeychainSecretStoreTest, ValuesOfEveryLengthRoundTrip) {
     const struct {
@@ -74,25 +165,35 @@ TEST_F(KeychainSecretStoreTest, ValuesOfEveryLengthRoundTrip) {
     }
 }
 
-TEST_F(KeychainSecretStoreTest, LongValuesAreSplitAndLeaveNoStalePartsBehind) {
+TEST_F(KeychainSecretStoreTest, EntriesAreNamedAfterTheToolAndLeaveNoStalePartsBehind) {
     const QString name = QStringLiteral("private_key");
+    const QString entry = m_service + QStringLiteral("/private_key");
+    const auto namesStartWithEntry = [&](int count) {
+        const QStringList names = storedNames();
+        EXPECT_EQ(names.size(), count) << names.join(u' ').toStdString();
+        for (const QString& stored : names) {
+            EXPECT_TRUE(stored.startsWith(entry)) << stored.toStdString();
+        }
+    };
     ASSERT_TRUE(write(name, longValue(6000, QLatin1Char('a'))));
-    EXPECT_EQ(read(KeychainSecretStore::partName(name, 3)).value_or(QString()).size(), 6000 - 2 * 2560);
+    EXPECT_EQ(read(name), longValue(6000, QLatin1Char('a')));
+    namesStartWithEntry(4);
+    EXPECT_EQ(test::runTask(m_entries.read(name)).value, std::nullopt);
+    EXPECT_TRUE(test::runTask(m_entries.read(entry))
+                    .value.value_or(QString())
+                    .startsWith(QLatin1String(KeychainSecretStore::partHeader)));
 
     ASSERT_TRUE(write(name, longValue(3000, QLatin1Char('b'))));
     EXPECT_EQ(read(name), longValue(3000, QLatin1Char('b')));
-    EXPECT_EQ(read(KeychainSecretStore::partName(name, 3)), std::nullopt);
+    namesStartWithEntry(3);
 
     ASSERT_TRUE(write(name, QStringLiteral("short")));
     EXPECT_EQ(read(name), QStringLiteral("short"));
-    EXPECT_EQ(read(KeychainSecretStore::partName(name, 1)), std::nullopt);
+    EXPECT_EQ(storedNames(), QStringList{entry});
 
     ASSERT_TRUE(write(name, longValue(5000, QLatin1Char('c'))));
     ASSERT_TRUE(remove(name));
-    for (const QString& entry :
-         {name, KeychainSecretStore::partName(name, 1), KeychainSecretStore::partName(name, 2)}) {
-        EXPECT_EQ(read(entry), std::nullopt) << entry.toStdString();
-    }
+    EXPECT_EQ(storedNames(), QStringList());
 }
 
 TEST_F(KeychainSecretStoreTest, MissingEntriesAreNothingAndRemoveQuietly) {
@@ -103,9 +204,36 @@ TEST_F(KeychainSecretStoreTest, MissingEntriesAreNothingAndRemoveQuietly) {
 TEST_F(KeychainSecretStoreTest, AValueWithAMissingPartIsNothing) {
     const QString name = QStringLiteral("private_key");
     ASSERT_TRUE(write(name, longValue(5000, QLatin1Char('d'))));
-    KeychainSecretStore raw(m_service);
-    ASSERT_TRUE(test::runTask(raw.remove(KeychainSecretStore::partName(name, 2))));
+    const QStringList parts = storedNames().filter(QStringLiteral(".part2"));
+    ASSERT_EQ(parts.size(), 1);
+    ASSERT_TRUE(test::runTask(m_entries.remove(parts.first())));
     EXPECT_EQ(read(name), std::nullopt);
+}
+
+TEST_F(KeychainSecretStoreTest, ValuesOfInstalledVersionsMoveAndAreRemovedUnderTheirBareNames) {
+    const QString token = QStringLiteral(R"({"token":"abc","storedAt":"12/15/2026"})");
+    const QString record = longValue(5000, QLatin1Char('Q'));
+    ASSERT_TRUE(test::runTask(test::writeAsInstalledVersion(m_entries, QStringLiteral("api_token"), token)));
+    ASSERT_TRUE(
+        test::runTask(test::writeAsInstalledVersion(m_entries, QStringLiteral("private_key"), record)));
+    ASSERT_EQ(storedNames().size(), 4);
+
+    EXPECT_EQ(read(QStringLiteral("api_token")), token);
+    EXPECT_EQ(read(QStringLiteral("private_key")), record);
+    const QStringList names = storedNames();
+    EXPECT_EQ(names.size(), 4) << names.join(u' ').toStdString();
+    for (const QString& stored : names) {
+        EXPECT_TRUE(stored.startsWith(m_service + u'/')) << stored.toStdString();
+    }
+    EXPECT_EQ(test::runTask(KeychainSecretStore(m_service).read(QStringLiteral("private_key"))), record);
+
+    // An entry of an installed version that was never read goes with its name.
+    ASSERT_TRUE(
+        test::runTask(test::writeAsInstalledVersion(m_entries, QStringLiteral("private_key"), record)));
+    EXPECT_TRUE(remove(QStringLiteral("private_key")));
+    EXPECT_TRUE(remove(QStringLiteral("api_token")));
+    EXPECT_EQ(storedNames(), QStringList());
+    EXPECT_EQ(read(QStringLiteral("private_key")), std::nullopt);
 }
 
 } // namespace
