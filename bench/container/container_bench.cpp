@@ -1,6 +1,8 @@
 // Decoding throughput of both container kinds. Every case also reports the peak resident memory of
 // one decoding before the timed runs: the peak mark is reset after the container was built, so it
 // counts the container and what decoding needs, not the writer's work or the allocator's cache.
+#include "container/asymmetric_encryption.h"
+#include "container/errors.h"
 #include "container/nocta_repository.h"
 #include "container/writer/nocta_writer.h"
 
@@ -20,6 +22,11 @@ namespace {
 constexpr std::string_view password = "01.01.1990";
 
 const RsaKeyPair& key4096() {
+    static const RsaKeyPair pair = generateTestKeyPair(4096);
+    return pair;
+}
+
+const RsaKeyPair& otherKey4096() {
     static const RsaKeyPair pair = generateTestKeyPair(4096);
     return pair;
 }
@@ -100,6 +107,43 @@ void parseNoctaV3(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
     state.counters["bytesPerCpuSecond"] = static_cast<double>(size * state.iterations()) / cpuSeconds;
 }
+
+// A key that does not fit the container, as the older keys are tried: the RSA part alone (what each
+// further key costs; the hull is decrypted once for all keys), and a whole container opened with a
+// wrong key first and the right one second.
+void wrongKeyTry(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const Bytes payload = encryptRsaOaepBlocks(payloadOf(size), key4096().publicKey);
+    const AsymmetricEncryption wrong(otherKey4096().privateKey);
+    const double cpuBefore = processCpuSeconds();
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(wrong.decrypt(payload));
+            state.SkipWithError("a wrong key opened the payload");
+        } catch (const NoctaDecodingException&) {
+        }
+    }
+    state.counters["cpuMsPerTry"] =
+        (processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
+}
+
+void parseNoctaV4AfterAWrongKey(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const Bytes file = writePublicKeyContainer(payloadOf(size), key4096().publicKey);
+    const std::vector<RsaPrivateKey> keys{otherKey4096().privateKey, key4096().privateKey};
+    const NoctaRepository repository;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(repository.parseNoctaV4WithAnyKey(file, keys));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+BENCHMARK(wrongKeyTry)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(parseNoctaV4AfterAWrongKey)
+    ->Arg(64 << 10)
+    ->Arg(1 << 20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Wall-clock time: the RSA blocks are decrypted on all hardware threads.
 BENCHMARK(parseNoctaV4)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);

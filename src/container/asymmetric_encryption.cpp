@@ -183,10 +183,33 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
     const std::size_t blocks = bytes.size() / k;
     Bytes out(blocks * m);
     std::vector<std::size_t> lengths(blocks);
-    std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
 
-    // Blocks are independent; workers take the next one until all are done or one has failed.
+    // One block into its place in out; false when it does not decode.
+    const auto decryptBlock = [&](EVP_PKEY_CTX* ctx, Bytes& scratch, std::size_t i) {
+        // OpenSSL wants room for k bytes even though OAEP leaves at most m.
+        std::size_t length = k;
+        if (EVP_PKEY_decrypt(ctx, scratch.data(), &length, bytes.data() + i * k, k) <= 0 || length > m) {
+            return false;
+        }
+        std::memcpy(out.data() + i * m, scratch.data(), length);
+        lengths[i] = length;
+        return true;
+    };
+
+    // The first block alone: a key that does not fit fails its OAEP check there, after one RSA
+    // operation, before any thread starts on the rest. Trying an older key costs no more.
+    if (blocks > 0) {
+        const PkeyCtxPtr ctx = cipher.newContext();
+        Bytes scratch(k);
+        failed = !ctx || !decryptBlock(ctx.get(), scratch, 0);
+        OPENSSL_cleanse(scratch.data(), scratch.size());
+        ERR_clear_error();
+    }
+
+    // The other blocks are independent; workers take the next one until all are done or one has
+    // failed.
+    std::atomic<std::size_t> next{1};
     const auto work = [&] {
         const PkeyCtxPtr ctx = cipher.newContext();
         Bytes scratch(k);
@@ -198,22 +221,18 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
             if (i >= blocks) {
                 break;
             }
-            // OpenSSL wants room for k bytes even though OAEP leaves at most m.
-            std::size_t length = k;
-            if (EVP_PKEY_decrypt(ctx.get(), scratch.data(), &length, bytes.data() + i * k, k) <= 0 ||
-                length > m) {
+            if (!decryptBlock(ctx.get(), scratch, i)) {
                 failed = true;
                 break;
             }
-            std::memcpy(out.data() + i * m, scratch.data(), length);
-            lengths[i] = length;
         }
         OPENSSL_cleanse(scratch.data(), scratch.size());
         ERR_clear_error();
     };
 
-    if (blocks > 0) {
-        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, blocks);
+    if (blocks > 1 && !failed) {
+        const std::size_t threads =
+            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, blocks - 1);
         std::vector<std::jthread> helpers;
         helpers.reserve(threads - 1);
         for (std::size_t t = 1; t < threads; ++t) {

@@ -16,7 +16,8 @@ public:
     // The payload is a run of blocks of exactly the modulus' byte length; the result is their messages
     // concatenated in file order. Throws NoctaDecodingException for an inconsistent key, a trailing
     // partial block, a block not below the modulus or one that fails OAEP decoding; then nothing of
-    // the plaintext is returned. Blocks are decrypted in parallel on all hardware threads.
+    // the plaintext is returned. The first block is decrypted first, so that a key that does not
+    // fit fails after one RSA operation; the others in parallel on all hardware threads.
     [[nodiscard]] Bytes decrypt(std::span<const std::uint8_t> bytes) const;
 
 private:

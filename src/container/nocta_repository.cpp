@@ -8,6 +8,7 @@
 #include "container/utf8.h"
 
 #include <dormelo/build_settings.h>
+#include <exception>
 
 namespace dormelo {
 
@@ -32,6 +33,30 @@ Bytes NoctaRepository::parseNoctaV4(std::span<const std::uint8_t> bytes,
     const Bytes payload = decodeBase64(hull.data);
     hull.data = std::string();
     return AsymmetricEncryption(privateKey).decrypt(payload);
+}
+
+Bytes NoctaRepository::parseNoctaV4WithAnyKey(std::span<const std::uint8_t> bytes,
+                                              std::span<const RsaPrivateKey> privateKeys) const {
+    Nocta hull = _decryptNoctaHull(bytes);
+    if (hull.encryptionType != EncryptionType::asymmetric) {
+        throw NoctaParseExpection();
+    }
+    const Bytes payload = decodeBase64(hull.data);
+    hull.data = std::string();
+    std::exception_ptr firstFailure;
+    for (const RsaPrivateKey& privateKey : privateKeys) {
+        try {
+            return AsymmetricEncryption(privateKey).decrypt(payload);
+        } catch (const NoctaDecodingException&) {
+            if (!firstFailure) {
+                firstFailure = std::current_exception();
+            }
+        }
+    }
+    if (firstFailure) {
+        std::rethrow_exception(firstFailure);
+    }
+    throw NoctaDecodingException("no private key to try");
 }
 
 Bytes NoctaRepository::parseNoctaV3(std::span<const std::uint8_t> bytes, std::string_view password) const {

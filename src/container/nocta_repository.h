@@ -16,6 +16,13 @@ public:
     [[nodiscard]] Bytes parseNoctaV4(std::span<const std::uint8_t> bytes,
                                      const RsaPrivateKey& privateKey) const;
 
+    // parseNoctaV4 with the first of the keys that opens the container, tried in their order (the
+    // current key, then older ones): the hull is decrypted once, and a key that does not fit costs
+    // one RSA operation. When none fits, the failure of the first key is raised; with no key at
+    // all, NoctaDecodingException.
+    [[nodiscard]] Bytes parseNoctaV4WithAnyKey(std::span<const std::uint8_t> bytes,
+                                               std::span<const RsaPrivateKey> privateKeys) const;
+
     // The spreadsheet of a password container. Throws NoctaParseExpection for a public-key container
     // and NoctaDecodingException on any other fault, a wrong password included.
     [[nodiscard]] Bytes parseNoctaV3(std::span<const std::uint8_t> bytes, std::string_view password) const;

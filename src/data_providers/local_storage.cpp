@@ -12,7 +12,8 @@ std::unique_ptr<LocalStorage>& sharedInstance() {
 
 } // namespace
 
-const QStringList LocalStorage::protectedKeys = {QStringLiteral("api_token"), QStringLiteral("private_key")};
+const QStringList LocalStorage::protectedKeys = {QStringLiteral("api_token"), QStringLiteral("private_key"),
+                                                 QStringLiteral("older_private_keys")};
 
 LocalStorage& LocalStorage::instance() {
     auto& storage = sharedInstance();

@@ -22,6 +22,7 @@ public:
     // folder: where preferences.json lives; empty when it cannot be determined (then every
     // write reports false).
     explicit PreferencesStore(QString folder);
+    virtual ~PreferencesStore() = default;
 
     // The store of the current user: <application data>/<company>/<product>.
     static std::shared_ptr<PreferencesStore> createDefault();
@@ -34,11 +35,12 @@ public:
     [[nodiscard]] QString filePath() const;
 
     // Each of these loads the file on first use; a failed load (unreadable file, invalid JSON)
-    // raises FileSystemException or FormatException and is tried again by the next call.
-    QCoro::Task<std::optional<QString>> get(QString name);
+    // raises FileSystemException or FormatException and is tried again by the next call. Virtual
+    // for tests that stop the writes at a chosen point, as a full disk or a killed process does.
+    virtual QCoro::Task<std::optional<QString>> get(QString name);
     // True when the whole file was written; the change is kept in memory either way.
-    QCoro::Task<bool> set(QString name, QString value);
-    QCoro::Task<bool> remove(QString name);
+    virtual QCoro::Task<bool> set(QString name, QString value);
+    virtual QCoro::Task<bool> remove(QString name);
 
     // The entries of a preferences file's content: an empty object for an empty file or JSON that
     // is not an object. FormatException when the content is not JSON.

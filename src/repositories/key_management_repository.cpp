@@ -4,7 +4,62 @@
 #include "platform/rsa_key_generator.h"
 #include "repositories/key_record.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <algorithm>
+#include <exception>
+
 namespace dormelo {
+namespace {
+
+// A private key record as this store writes it, so that one key is one text; a record that cannot
+// be read stays as it is (it is kept, never dropped).
+QString canonicalPrivateRecord(const QString& record) {
+    try {
+        const RsaKey key = KeyManagementRepository::decode(record);
+        if (const auto* privateKey = std::get_if<RsaPrivateKey>(&key)) {
+            return KeyManagementRepository::encode(*privateKey);
+        }
+    } catch (const std::exception&) {
+    }
+    return record;
+}
+
+// The records of the older keys entry. An entry that is no array of texts is kept whole as one
+// record, so that writing the list again loses nothing.
+QStringList olderRecordsOf(const std::optional<QString>& entry) {
+    if (!entry) {
+        return {};
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(entry->toUtf8());
+    if (!document.isArray()) {
+        return {*entry};
+    }
+    QStringList records;
+    for (const QJsonValue& value : document.array()) {
+        if (!value.isString()) {
+            return {*entry};
+        }
+        records.append(value.toString());
+    }
+    return records;
+}
+
+// Made outside the coroutines: GCC 12 miscompiles brace lists inside them.
+KeySaveResult failedSave(KeySaveFailure failure, bool previousPairKept) {
+    KeySaveResult result;
+    result.failure = failure;
+    result.previousPairKept = previousPairKept;
+    return result;
+}
+
+QString olderKeysEntry(const QStringList& records) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(records)).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
 
 KeyManagementRepository::KeyManagementRepository(LocalStorage& storage,
                                                  std::shared_ptr<SecureRandom> secureRandom)
@@ -39,32 +94,67 @@ QCoro::Task<std::optional<RsaKey>> KeyManagementRepository::_getKey(QString name
     co_return decode(*text);
 }
 
-QCoro::Task<KeySaveFailure> KeyManagementRepository::storeKeys(RsaPrivateKey privateKey,
-                                                               RsaPublicKey publicKey) {
+QCoro::Task<KeySaveResult> KeyManagementRepository::storeKeys(RsaPrivateKey privateKey,
+                                                              RsaPublicKey publicKey) {
     const QString publicName = QString::fromLatin1(publicKeyStorageKey);
     const QString privateName = QString::fromLatin1(privateKeyStorageKey);
+    const QString newPrivate = encode(privateKey);
     // Every awaited result is taken into a variable before it is tested: GCC 12 destroys the
     // awaited task a second time when an `if` whose condition suspended is left by co_return.
+    const std::optional<QString> previousPrivate = co_await m_storage.get(privateName);
+    const std::optional<QString> previousPublic = co_await m_storage.get(publicName);
+    const bool hadPair = previousPrivate.has_value();
+
+    // Containers made for the key being replaced keep opening; without a safe copy of it nothing
+    // is replaced.
+    if (hadPair && canonicalPrivateRecord(*previousPrivate) != newPrivate) {
+        const bool kept = co_await _keepAsOlderKey(*previousPrivate);
+        if (!kept) {
+            co_return failedSave(KeySaveFailure::privateRecord, true);
+        }
+    }
     const bool publicWritten = co_await m_storage.set(publicName, encode(publicKey));
     if (!publicWritten) {
-        // The file on disk still holds the previous record; the one kept in memory for this run
-        // must not pair up with an older private key. The private entry is left alone.
-        const bool removed = co_await m_storage.remove(publicName);
+        // The file on disk still holds the previous record; the copy kept in memory for this run
+        // goes back to it as well.
+        co_await _restorePublicRecord(previousPublic);
+        co_return failedSave(KeySaveFailure::publicRecord, hadPair);
+    }
+    const bool privateWritten = co_await m_storage.set(privateName, newPrivate);
+    if (!privateWritten) {
+        // The private entry still holds the previous key (or nothing) and is not touched. Should
+        // the public record stay the new one, reading derives the right one from the private key.
+        co_await _restorePublicRecord(previousPublic);
+        co_return failedSave(KeySaveFailure::privateRecord, hadPair);
+    }
+    m_keysStoredListeners.notify();
+    co_return KeySaveResult();
+}
+
+QCoro::Task<bool> KeyManagementRepository::_keepAsOlderKey(QString privateRecord) {
+    const QString name = QString::fromLatin1(olderPrivateKeysStorageKey);
+    const std::optional<QString> entry = co_await m_storage.get(name);
+    QStringList records = olderRecordsOf(entry);
+    const QString record = canonicalPrivateRecord(privateRecord);
+    if (!records.isEmpty() && records.front() == record) {
+        co_return true;
+    }
+    records.removeAll(record);
+    records.prepend(record);
+    const bool written = co_await m_storage.set(name, olderKeysEntry(records));
+    co_return written;
+}
+
+QCoro::Task<void> KeyManagementRepository::_restorePublicRecord(std::optional<QString> previous) {
+    const QString name = QString::fromLatin1(publicKeyStorageKey);
+    // Best effort: a record left behind that does not fit the private key is mended when read.
+    if (previous) {
+        const bool restored = co_await m_storage.set(name, *previous);
+        static_cast<void>(restored);
+    } else {
+        const bool removed = co_await m_storage.remove(name);
         static_cast<void>(removed);
-        co_return KeySaveFailure::publicRecord;
     }
-    const bool privateWritten = co_await m_storage.set(privateName, encode(privateKey));
-    if (privateWritten) {
-        m_keysStoredListeners.notify();
-        co_return KeySaveFailure::none;
-    }
-    // Leave no half-written pair behind. The public record goes whatever the keyring says: a
-    // public key without its private half would be offered for upload.
-    const bool privateRemoved = co_await m_storage.remove(privateName);
-    const bool publicRemoved = co_await m_storage.remove(publicName);
-    static_cast<void>(privateRemoved);
-    static_cast<void>(publicRemoved);
-    co_return KeySaveFailure::privateRecord;
 }
 
 int KeyManagementRepository::addKeysStoredListener(std::function<void()> listener) {
@@ -76,8 +166,8 @@ void KeyManagementRepository::removeKeysStoredListener(int id) {
 }
 
 QCoro::Task<bool> KeyManagementRepository::saveKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey) {
-    const KeySaveFailure failure = co_await storeKeys(std::move(privateKey), std::move(publicKey));
-    co_return failure == KeySaveFailure::none;
+    const KeySaveResult result = co_await storeKeys(std::move(privateKey), std::move(publicKey));
+    co_return result.saved();
 }
 
 QCoro::Task<std::optional<RsaPrivateKey>> KeyManagementRepository::getPrivateKey() {
@@ -102,16 +192,66 @@ QCoro::Task<std::optional<RsaPublicKey>> KeyManagementRepository::getPublicKey()
     co_return std::get<RsaPublicKey>(*key);
 }
 
+QCoro::Task<QString> KeyManagementRepository::_pairedPublicRecord(RsaPrivateKey privateKey) {
+    const QString name = QString::fromLatin1(publicKeyStorageKey);
+    const std::optional<QString> stored = co_await m_storage.get(name);
+    if (stored) {
+        try {
+            const RsaKey key = decode(*stored);
+            const auto* publicKey = std::get_if<RsaPublicKey>(&key);
+            if (publicKey != nullptr && keysBelongTogether(privateKey, *publicKey)) {
+                co_return *stored;
+            }
+        } catch (const std::exception&) {
+            // A damaged record is replaced like a foreign one.
+        }
+    }
+    const QString derived = encode(derivePublicKey(privateKey));
+    const bool written = co_await m_storage.set(name, derived);
+    static_cast<void>(written); // derived again at the next read if need be
+    co_return derived;
+}
+
 QCoro::Task<std::optional<RsaPublicKey>> KeyManagementRepository::getPairedPublicKey() {
-    const std::optional<RsaPublicKey> publicKey = co_await getPublicKey();
-    if (!publicKey) {
-        co_return std::nullopt;
-    }
     const std::optional<RsaPrivateKey> privateKey = co_await getPrivateKey();
-    if (!privateKey || !keysBelongTogether(*privateKey, *publicKey)) {
+    if (!privateKey) {
         co_return std::nullopt;
     }
-    co_return publicKey;
+    const QString record = co_await _pairedPublicRecord(*privateKey);
+    co_return std::get<RsaPublicKey>(decode(record));
+}
+
+QCoro::Task<std::vector<RsaPrivateKey>> KeyManagementRepository::getOlderPrivateKeys() {
+    const std::optional<QString> entry =
+        co_await m_storage.get(QString::fromLatin1(olderPrivateKeysStorageKey));
+    std::vector<RsaPrivateKey> keys;
+    for (const QString& record : olderRecordsOf(entry)) {
+        try {
+            const RsaKey key = decode(record);
+            if (const auto* privateKey = std::get_if<RsaPrivateKey>(&key)) {
+                keys.push_back(*privateKey);
+            }
+        } catch (const std::exception&) {
+            // Kept in the entry, but of no use for opening anything.
+        }
+    }
+    co_return keys;
+}
+
+QCoro::Task<std::vector<RsaPrivateKey>> KeyManagementRepository::getDecryptionKeys() {
+    const std::optional<RsaPrivateKey> current = co_await getPrivateKey();
+    if (!current) {
+        co_return std::vector<RsaPrivateKey>();
+    }
+    const std::vector<RsaPrivateKey> older = co_await getOlderPrivateKeys();
+    std::vector<RsaPrivateKey> keys;
+    keys.push_back(*current);
+    for (const RsaPrivateKey& key : older) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(key);
+        }
+    }
+    co_return keys;
 }
 
 QCoro::Task<bool> KeyManagementRepository::deleteKeys() {
@@ -128,12 +268,15 @@ QCoro::Task<bool> KeyManagementRepository::deleteKeys() {
 QCoro::Task<std::optional<QString>> KeyManagementRepository::exportKeyPair() {
     const std::optional<QString> privateText =
         co_await m_storage.get(QString::fromLatin1(privateKeyStorageKey));
-    const std::optional<QString> publicText =
-        co_await m_storage.get(QString::fromLatin1(publicKeyStorageKey));
-    if (!privateText || !publicText) {
+    if (!privateText) {
         co_return std::nullopt;
     }
-    co_return QString::fromStdString(keyBackupText(privateText->toStdString(), publicText->toStdString()));
+    const RsaKey privateKey = decode(*privateText);
+    if (!std::holds_alternative<RsaPrivateKey>(privateKey)) {
+        throw TypeError("the stored private key record holds a public key");
+    }
+    const QString publicText = co_await _pairedPublicRecord(std::get<RsaPrivateKey>(privateKey));
+    co_return QString::fromStdString(keyBackupText(privateText->toStdString(), publicText.toStdString()));
 }
 
 RsaKeyPair KeyManagementRepository::readBackup(const QString& text) {

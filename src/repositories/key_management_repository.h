@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace dormelo {
 
@@ -19,13 +20,24 @@ namespace dormelo {
 enum class KeySaveFailure {
     none,
     publicRecord,  // the preferences file refused the public key record
-    privateRecord, // the keyring is missing or refused the private key record
+    privateRecord, // the keyring is missing or refused the private key record (or the older keys)
+};
+
+struct KeySaveResult {
+    KeySaveFailure failure = KeySaveFailure::none;
+    // A failed save found a pair stored before it, and that pair is still the stored one.
+    bool previousPairKept = false;
+
+    [[nodiscard]] bool saved() const { return failure == KeySaveFailure::none; }
+    bool operator==(const KeySaveResult&) const = default;
 };
 
 class KeyManagementRepository {
 public:
     static constexpr const char* privateKeyStorageKey = "private_key";
     static constexpr const char* publicKeyStorageKey = "public_key";
+    // The private key records of replaced pairs, newest first: a JSON array of record texts.
+    static constexpr const char* olderPrivateKeysStorageKey = "older_private_keys";
 
     KeyManagementRepository(LocalStorage& storage, std::shared_ptr<SecureRandom> secureRandom);
 
@@ -39,10 +51,11 @@ public:
     static QString encode(const RsaKey& key);
     static RsaKey decode(const QString& text);
 
-    // Public record first. When either record cannot be written, the public record is removed again
-    // before the result is returned (and, after a refused private record, the private entry as far
-    // as the keyring allows), so no public key without its private half is left to be uploaded.
-    QCoro::Task<KeySaveFailure> storeKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey);
+    // Replaces the stored pair all or nothing. A different private key stored now is first kept
+    // among the older keys; then the public record is written, then the private record, which is
+    // the commit. A failure before the commit puts the public record back as it was, and never
+    // touches the private entry: whatever fails, the pair stored before is still the stored pair.
+    QCoro::Task<KeySaveResult> storeKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey);
     // Called after storeKeys has written a whole pair (generated or imported), so that a page that
     // waits for a key pair goes on. Returns the id for removeKeysStoredListener.
     int addKeysStoredListener(std::function<void()> listener);
@@ -51,11 +64,21 @@ public:
     QCoro::Task<bool> saveKeys(RsaPrivateKey privateKey, RsaPublicKey publicKey);
     QCoro::Task<std::optional<RsaPrivateKey>> getPrivateKey();
     QCoro::Task<std::optional<RsaPublicKey>> getPublicKey();
-    // The stored public key when its private partner is stored too and belongs to it: the only
-    // public key that may leave this computer.
+    // The public half of the stored pair, nothing without a private key: the only public key that
+    // may leave this computer. The stored private key decides; a public record that is missing or
+    // belongs to another key (a save cut short between its two writes) is derived from it anew and
+    // written back as far as the store allows.
     QCoro::Task<std::optional<RsaPublicKey>> getPairedPublicKey();
+    // The private keys of replaced pairs, newest first, without records that cannot be read. They
+    // only open containers made before their pair was replaced; none becomes the current key again.
+    QCoro::Task<std::vector<RsaPrivateKey>> getOlderPrivateKeys();
+    // What may open a public-key container: the current private key, then the older ones newest
+    // first, each once. Empty when no current key is stored.
+    QCoro::Task<std::vector<RsaPrivateKey>> getDecryptionKeys();
+    // The current pair only; the older keys stay.
     QCoro::Task<bool> deleteKeys();
-    // {"private_key": record, "public_key": record}, or nothing when either record is missing.
+    // {"private_key": record, "public_key": record} of the current pair (the public record as
+    // getPairedPublicKey gives it), or nothing without a private key.
     QCoro::Task<std::optional<QString>> exportKeyPair();
     // False, and nothing written, when the two halves do not belong together.
     QCoro::Task<bool> importKeyPair(QString text);
@@ -67,6 +90,12 @@ public:
 
 private:
     QCoro::Task<std::optional<RsaKey>> _getKey(QString name);
+    // The public record that belongs to the private key: the stored one, or one derived anew.
+    QCoro::Task<QString> _pairedPublicRecord(RsaPrivateKey privateKey);
+    // Puts a replaced private key record at the front of the older keys; true when stored.
+    QCoro::Task<bool> _keepAsOlderKey(QString privateRecord);
+    // Back to the public record stored before a save (none: no record).
+    QCoro::Task<void> _restorePublicRecord(std::optional<QString> previous);
 
     LocalStorage& m_storage;
     std::shared_ptr<SecureRandom> m_secureRandom;

@@ -202,30 +202,51 @@ RsaKeyPair readKeyBackup(std::string_view text) {
                       std::get<RsaPrivateKey>(std::move(privateKey))};
 }
 
+namespace {
+
+struct Totients {
+    Bn phi;
+    Bn lambda;
+};
+
+// φ(n) = (p−1)(q−1) and λ(n) = lcm(p−1, q−1) of a private key.
+Totients totientsOf(const RsaPrivateKey& privateKey, BN_CTX* context) {
+    const Bn pMinus1 = minusOne(fromBytes(privateKey.p).get());
+    const Bn qMinus1 = minusOne(fromBytes(privateKey.q).get());
+    Totients totients{newBn(), newBn()};
+    Bn gcd = newBn();
+    if (BN_mul(totients.phi.get(), pMinus1.get(), qMinus1.get(), context) != 1 ||
+        BN_gcd(gcd.get(), pMinus1.get(), qMinus1.get(), context) != 1 ||
+        BN_div(totients.lambda.get(), nullptr, totients.phi.get(), gcd.get(), context) != 1) {
+        throw StateError("OpenSSL big-number operation failed");
+    }
+    return totients;
+}
+
+BnCtx newContext() {
+    BnCtx context(BN_CTX_new());
+    if (!context) {
+        throw StateError("out of memory");
+    }
+    return context;
+}
+
+} // namespace
+
 bool keysBelongTogether(const RsaPrivateKey& privateKey, const RsaPublicKey& publicKey) {
     if (privateKey.n != publicKey.n) {
         return false;
     }
-    const BnCtx context(BN_CTX_new());
-    if (!context) {
-        throw StateError("out of memory");
-    }
+    const BnCtx context = newContext();
     const Bn e = fromBytes(publicKey.e);
     const Bn d = fromBytes(privateKey.d);
-    const Bn pMinus1 = minusOne(fromBytes(privateKey.p).get());
-    const Bn qMinus1 = minusOne(fromBytes(privateKey.q).get());
-    Bn phi = newBn();
-    Bn gcd = newBn();
-    Bn lambda = newBn();
+    const Totients totients = totientsOf(privateKey, context.get());
     Bn ed = newBn();
     Bn remainder = newBn();
-    if (BN_mul(phi.get(), pMinus1.get(), qMinus1.get(), context.get()) != 1 ||
-        BN_gcd(gcd.get(), pMinus1.get(), qMinus1.get(), context.get()) != 1 ||
-        BN_div(lambda.get(), nullptr, phi.get(), gcd.get(), context.get()) != 1 ||
-        BN_mul(ed.get(), e.get(), d.get(), context.get()) != 1) {
+    if (BN_mul(ed.get(), e.get(), d.get(), context.get()) != 1) {
         throw StateError("OpenSSL big-number operation failed");
     }
-    for (const BIGNUM* modulus : {lambda.get(), phi.get()}) {
+    for (const BIGNUM* modulus : {totients.lambda.get(), totients.phi.get()}) {
         if (BN_nnmod(remainder.get(), ed.get(), modulus, context.get()) != 1) {
             throw StateError("OpenSSL big-number operation failed");
         }
@@ -234,6 +255,21 @@ bool keysBelongTogether(const RsaPrivateKey& privateKey, const RsaPublicKey& pub
         }
     }
     return false;
+}
+
+RsaPublicKey derivePublicKey(const RsaPrivateKey& privateKey) {
+    RsaPublicKey usual{privateKey.n, Bytes{0x01, 0x00, 0x01}};
+    if (keysBelongTogether(privateKey, usual)) {
+        return usual;
+    }
+    const BnCtx context = newContext();
+    const Totients totients = totientsOf(privateKey, context.get());
+    const Bn d = fromBytes(privateKey.d);
+    const Bn e(BN_mod_inverse(nullptr, d.get(), totients.lambda.get(), context.get()));
+    if (!e) {
+        throw ArgumentError("private exponent has no inverse modulo lcm(p-1, q-1)");
+    }
+    return RsaPublicKey{privateKey.n, toBytes(e.get())};
 }
 
 } // namespace dormelo

@@ -32,4 +32,8 @@ using RsaKey = std::variant<RsaPublicKey, RsaPrivateKey>;
 // λ(n) or φ(n).
 [[nodiscard]] bool keysBelongTogether(const RsaPrivateKey& privateKey, const RsaPublicKey& publicKey);
 
+// The partner of a private key: e = 65537 where it fits d (as for every generated pair), otherwise
+// the inverse of d modulo λ(n). ArgumentError when d has no inverse.
+[[nodiscard]] RsaPublicKey derivePublicKey(const RsaPrivateKey& privateKey);
+
 } // namespace dormelo

@@ -438,6 +438,31 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
         << ui.text(QStringLiteral("filePathLabel")).toStdString();
     ASSERT_TRUE(shows("saveButton"));
     picture(QStringLiteral("dropped-container"));
+
+    // The practice moves to the pair of its other computer: the backup is imported over the stored
+    // pair and uploaded. A patient's app that fetched the replaced key still sends containers for it.
+    const QString forReplacedKey = receive(QStringLiteral("Schlaftagebuch Lange.nocta"),
+                                           writePublicKeyContainer(toBytes(diary()), accountKey()));
+    const RsaKeyPair otherComputer = generateTestKeyPair(2048);
+    const QString otherBackup =
+        receive(QStringLiteral("Praxis Empfang.noctaKey"),
+                toBytes(QByteArray::fromStdString(keyBackupText(encodeKeyRecord(otherComputer.privateKey),
+                                                                encodeKeyRecord(otherComputer.publicKey)))));
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    dialogs->answerNext(otherBackup);
+    ui.click(QStringLiteral("menuImportKeys"));
+    ASSERT_NO_FATAL_FAILURE(answer(QStringLiteral("Es sind bereits Schlüssel vorhanden."), "messageConfirm"));
+    const QString mismatch = QStringLiteral("Die importierten Schlüssel stimmen nicht");
+    ASSERT_NE(message(mismatch), nullptr);
+    picture(QStringLiteral("other-pair-imported"));
+    ASSERT_NO_FATAL_FAILURE(answer(mismatch, "messageConfirm"));
+    ASSERT_TRUE(waitUntil([&] { return accountKey() == otherComputer.publicKey; })) << "not uploaded";
+    ui.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !ui.isShown(QStringLiteral("profileBox")); }));
+    ASSERT_NO_FATAL_FAILURE(chooseContainer(forReplacedKey));
+    ASSERT_TRUE(shows("saveButton")) << ui.text(QStringLiteral("messageLabel")).toStdString();
+    picture(QStringLiteral("replaced-key-container"));
+    ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("Schlaftagebuch Lange.xlsx")));
 }
 
 } // namespace

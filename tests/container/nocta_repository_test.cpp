@@ -241,6 +241,40 @@ TEST(NoctaRepository, APublicKeyContainerOpensOnlyWithItsOwnConsistentKey) {
     }
 }
 
+// The current key, then older ones: the first that fits opens the container; when none does, the
+// failure is the one of a single wrong key.
+TEST(NoctaRepository, APublicKeyContainerOpensWithTheFirstOfSeveralKeysThatFits) {
+    const Bytes payload = test::samplePayload(1000);
+    const Bytes file = writePublicKeyContainer(payload, test::key2048().publicKey);
+    const auto& own = test::key2048().privateKey;
+    const auto& other = test::otherKey2048().privateKey;
+    const RsaPrivateKey smaller = generateTestKeyPair(1024).privateKey;
+    const RsaPrivateKey broken{own.n, Bytes{2}, own.p, own.q};
+    using Keys = std::vector<RsaPrivateKey>;
+    const struct {
+        const char* name;
+        Keys keys;
+        Outcome expected;
+    } cases[] = {
+        {"its own key alone", {own}, Outcome::decoded},
+        {"after another key", {other, own}, Outcome::decoded},
+        {"after a smaller key and a broken one", {smaller, broken, own}, Outcome::decoded},
+        {"before others", {own, other}, Outcome::decoded},
+        {"only other keys", {other, smaller, broken}, Outcome::decodingException},
+        {"no key", {}, Outcome::decodingException},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(
+            nameOf(run([&] { return NoctaRepository().parseNoctaV4WithAnyKey(file, c.keys); }, &payload)),
+            nameOf(c.expected))
+            << c.name;
+    }
+    const Bytes passwordFile = writePasswordContainer(payload, password);
+    EXPECT_STREQ(
+        nameOf(run([&] { return NoctaRepository().parseNoctaV4WithAnyKey(passwordFile, Keys{own}); })),
+        nameOf(Outcome::parseException));
+}
+
 TEST(NoctaRepository, RoundTripsWithA4096BitKey) {
     const RsaKeyPair pair = generateTestKeyPair(4096);
     const Bytes payload = test::samplePayload(5000);

@@ -32,13 +32,13 @@ protected:
 };
 
 TEST_F(LocalStorageTest, EachKeyGoesToItsStore) {
-    EXPECT_EQ(LocalStorage::protectedKeys, QStringList({"api_token", "private_key"}));
+    EXPECT_EQ(LocalStorage::protectedKeys, QStringList({"api_token", "private_key", "older_private_keys"}));
     const struct {
         QString key;
         bool isProtected;
     } cases[] = {
         {"settings", false}, {"client", false},     {"public_key", false},
-        {"api_token", true}, {"private_key", true},
+        {"api_token", true}, {"private_key", true}, {"older_private_keys", true},
     };
     for (const auto& c : cases) {
         const QString value = QStringLiteral("value of ") + c.key;

@@ -26,7 +26,8 @@ TEST(NoKeyring, KeyPairIsRefusedAndNothingSecretLandsInThePreferencesFile) {
     const RsaKeyPair pair = generateTestKeyPair(1024);
     const QString privateRecord = KeyManagementRepository::encode(pair.privateKey);
 
-    EXPECT_EQ(test::runTask(keys.storeKeys(pair.privateKey, pair.publicKey)), KeySaveFailure::privateRecord);
+    EXPECT_EQ(test::runTask(keys.storeKeys(pair.privateKey, pair.publicKey)).failure,
+              KeySaveFailure::privateRecord);
     EXPECT_FALSE(
         test::runTask(storage.set(QStringLiteral("api_token"), QStringLiteral("token-im-klartext"))));
 

@@ -294,7 +294,7 @@ TEST_F(MenuCubitTest, PublicRecordWithoutItsPrivateHalfIsNeverUploaded) {
     const struct {
         const char* name;
         std::optional<RsaPrivateKey> privateKey; // stored beside the shared public record
-    } cases[] = {{"no private key", std::nullopt}, {"private key of another pair", smallPrivate}};
+    } cases[] = {{"no private key", std::nullopt}};
     backend.createUser(email, password, true, accountKeyText(AccountKey::other));
     ASSERT_TRUE(runTask(clients->login(email, password)));
     for (const auto& c : cases) {
@@ -321,6 +321,45 @@ TEST_F(MenuCubitTest, PublicRecordWithoutItsPrivateHalfIsNeverUploaded) {
         runTask(cubit->generateKeys());
         EXPECT_EQ(cubit->state(), message(Type::recommendImport, Status::doesNotExist));
     }
+}
+
+// The stored private key is the pair: beside a public record of another pair (a save cut short
+// between its two writes) its own public half is what counts and what is uploaded.
+TEST_F(MenuCubitTest, TheStoredPrivateKeyDecidesWhichPublicKeyIsUploaded) {
+    backend.createUser(email, password, true, accountKeyText(AccountKey::shared));
+    ASSERT_TRUE(runTask(clients->login(email, password)));
+    ASSERT_TRUE(runTask(storage.set(QStringLiteral("public_key"), sharedPublicRecord())));
+    ASSERT_TRUE(
+        runTask(storage.set(QStringLiteral("private_key"), KeyManagementRepository::encode(smallPrivate))));
+    runTask(cubit->load());
+    client = std::get<MenuClientLoaded>(published.front()).client;
+    EXPECT_EQ(cubit->state(), message(Type::importKeyMismatchOnline, Status::outOfSync));
+
+    runTask(cubit->uploadKeys());
+    const RsaPublicKey uploaded = std::get<RsaPublicKey>(KeyManagementRepository::decode(serverKey()));
+    EXPECT_TRUE(KeyManagementRepository::belongTogether(smallPrivate, uploaded));
+    EXPECT_EQ(cubit->state(), loaded(Status::inSync));
+}
+
+// A replacement the keyring refuses keeps the pair stored before, and the message says so.
+TEST_F(MenuCubitTest, AFailedReplacementKeepsThePairAndSaysSo) {
+    signInAndLoad(AccountKey::shared, true);
+    const QString otherBackup = writeBackupFile(
+        backupOf(KeyManagementRepository::encode(smallPrivate), KeyManagementRepository::encode(smallPublic))
+            .toUtf8());
+    secrets->setWritesFail(true);
+    secrets->setRemovesFail(true);
+    runTask(cubit->importKeys());
+    ASSERT_EQ(cubit->state(), message(Type::importOverride, Status::unknown));
+    dialogs->answerNext(otherBackup);
+    runTask(cubit->confirm(Type::importOverride));
+
+    const QString reason = reasonOf(KeySaveFailure::privateRecord) +
+                           QStringLiteral(" Ihr bisheriges Schlüsselpaar bleibt erhalten.");
+    EXPECT_EQ(cubit->state(), message(Type::importFailed, Status::inSync, reason));
+    EXPECT_EQ(runTask(keys->getPairedPublicKey()), sharedPair().publicKey);
+    EXPECT_EQ(runTask(keys->getPrivateKey()), sharedPair().privateKey);
+    EXPECT_EQ(serverKey(), sharedPublicRecord());
 }
 
 // Generation holds the menu for seconds; whatever the screen offers meanwhile starts no second one.

@@ -1,5 +1,6 @@
 #include "pages/decrypt_workflow/state/birth_date.h"
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
+#include "repositories/key_record.h"
 #include "support/wait.h"
 #include "workflow_fixture.h"
 
@@ -559,6 +560,41 @@ TEST_F(WorkflowCubitTest, AStoredKeyPairOpensTheContainerThatWaitedForIt) {
         settle();
         EXPECT_EQ(m_cubit->state(), c.expected());
     }
+}
+
+// Patients' apps that fetched an earlier public key still make containers for it: after the pair was
+// replaced by a generated one and then by an imported backup, containers for all three keys open.
+TEST_F(WorkflowCubitTest, ContainersForReplacedKeysStillOpen) {
+    const RsaKeyPair& b = otherKeyPair();
+    const RsaKeyPair c = generateTestKeyPair(1024);
+    storeKeyPair();
+    std::vector<QString> containers{publicKeyContainer("A.nocta")};
+    const auto allOpen = [&] {
+        for (const QString& path : containers) {
+            SCOPED_TRACE(path.toStdString());
+            runTask(m_cubit->setFilePath(path));
+            EXPECT_EQ(m_cubit->state(), WorkflowState(publicKeyState(path, spreadsheet)));
+        }
+    };
+
+    // A generated pair, stored once the overwrite question was confirmed.
+    ASSERT_TRUE(runTask(m_keys->storeKeys(b.privateKey, b.publicKey)).saved());
+    containers.push_back(put("B.nocta", writePublicKeyContainer(test::toBytes(spreadsheet), b.publicKey)));
+    allOpen();
+
+    // A backup of a pair from another computer.
+    const std::string backup = keyBackupText(KeyManagementRepository::encode(c.privateKey).toStdString(),
+                                             KeyManagementRepository::encode(c.publicKey).toStdString());
+    ASSERT_TRUE(runTask(m_keys->importKeyPair(QString::fromStdString(backup))));
+    containers.push_back(put("C.nocta", writePublicKeyContainer(test::toBytes(spreadsheet), c.publicKey)));
+    allOpen();
+
+    // Only the current pair is the pair; a container for no stored key still fails.
+    EXPECT_EQ(runTask(m_keys->getPairedPublicKey()), c.publicKey);
+    runTask(m_cubit->setFilePath(
+        put("Fremd.nocta",
+            writePublicKeyContainer(test::toBytes(spreadsheet), generateTestKeyPair(1024).publicKey))));
+    EXPECT_EQ(m_cubit->state(), WorkflowState(plain(false, true, WorkflowCubit::openFailedMessage)));
 }
 
 // The page went (the physician signed out) while the container waited; later the pair is stored.

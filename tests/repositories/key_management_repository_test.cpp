@@ -1,3 +1,4 @@
+#include "container/writer/nocta_writer.h"
 #include "core/errors.h"
 #include "repositories/key_management_errors.h"
 #include "repositories/key_management_repository.h"
@@ -6,6 +7,7 @@
 #include "support/wait.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,6 +27,17 @@ const RsaPublicKey smallPublic{{0x0C, 0xA1}, {17}};
 
 class KeyManagementRepositoryTest : public ::testing::Test {
 protected:
+    // Small pairs made by OpenSSL, for tests that need several distinct keys.
+    static const RsaKeyPair& testPair(int index) {
+        static const std::vector<RsaKeyPair> pairs = [] {
+            std::vector<RsaKeyPair> made;
+            for (int i = 0; i < 3; ++i) {
+                made.push_back(generateTestKeyPair(1024));
+            }
+            return made;
+        }();
+        return pairs.at(std::size_t(index));
+    }
     // One generated pair for the whole suite: generation takes seconds.
     static const RsaKeyPair& generated() {
         static const RsaKeyPair pair =
@@ -225,20 +238,34 @@ TEST_F(KeyManagementRepositoryTest, FailedPrivateWriteLeavesNoHalfPair) {
 
     // A keyring that refuses removals as well: the public record goes all the same.
     m_secrets->setRemovesFail(true);
-    EXPECT_EQ(runTask(m_repository.storeKeys(smallPrivate, smallPublic)), KeySaveFailure::privateRecord);
+    EXPECT_EQ(runTask(m_repository.storeKeys(smallPrivate, smallPublic)),
+              (KeySaveResult{KeySaveFailure::privateRecord, false}));
     EXPECT_EQ(stored("public_key"), std::nullopt);
     EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt);
 }
 
-TEST_F(KeyManagementRepositoryTest, FailedPublicWriteKeepsThePairStoredBefore) {
-    const RsaKeyPair& old = generated();
+TEST_F(KeyManagementRepositoryTest, FailedReplacementKeepsThePairStoredBefore) {
+    const RsaKeyPair& old = testPair(0);
     ASSERT_TRUE(runTask(m_repository.saveKeys(old.privateKey, old.publicKey)));
+    const QString oldPrivateRecord = *stored("private_key");
+
+    // The keyring refuses the new private key: the one stored before stays, and so does its pair.
+    m_secrets->setWritesFail(true);
+    m_secrets->setRemovesFail(true);
+    EXPECT_EQ(runTask(m_repository.storeKeys(smallPrivate, smallPublic)),
+              (KeySaveResult{KeySaveFailure::privateRecord, true}));
+    EXPECT_EQ(stored("private_key"), oldPrivateRecord);
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), old.publicKey);
+    m_secrets->setWritesFail(false);
+    m_secrets->setRemovesFail(false);
+
     // The preferences file cannot be written while its folder is away.
     const QString away = m_dir.path() + QStringLiteral(".weg");
     ASSERT_TRUE(QDir().rename(m_dir.path(), away));
-    EXPECT_EQ(runTask(m_repository.storeKeys(smallPrivate, smallPublic)), KeySaveFailure::publicRecord);
+    EXPECT_EQ(runTask(m_repository.storeKeys(smallPrivate, smallPublic)),
+              (KeySaveResult{KeySaveFailure::publicRecord, true}));
     EXPECT_EQ(runTask(m_repository.getPrivateKey()), old.privateKey);
-    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt);
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), old.publicKey);
 
     // At the next start the earlier pair is whole.
     ASSERT_TRUE(QDir().rename(away, m_dir.path()));
@@ -247,15 +274,117 @@ TEST_F(KeyManagementRepositoryTest, FailedPublicWriteKeepsThePairStoredBefore) {
     EXPECT_EQ(runTask(keys.getPairedPublicKey()), old.publicKey);
 }
 
-TEST_F(KeyManagementRepositoryTest, PairedPublicKeyNeedsItsOwnPrivateHalf) {
+// The stored private key is the pair: a public record that is missing, damaged or of another key
+// (a save cut short between its two writes) is derived from it anew and written back.
+TEST_F(KeyManagementRepositoryTest, PairIsTheStoredPrivateKeyWithItsOwnPublicHalf) {
     EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt);
     ASSERT_TRUE(runTask(m_storage.set("public_key", KeyManagementRepository::encode(smallPublic))));
-    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt);
-    ASSERT_TRUE(
-        runTask(m_storage.set("private_key", KeyManagementRepository::encode(generated().privateKey))));
-    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt);
-    ASSERT_TRUE(runTask(m_storage.set("private_key", KeyManagementRepository::encode(smallPrivate))));
-    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), smallPublic);
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), std::nullopt) << "a public record alone";
+    EXPECT_EQ(runTask(m_repository.exportKeyPair()), std::nullopt);
+
+    // d = 223 with p = 61, q = 53 fits e = 7, not 65537.
+    const RsaPrivateKey sevenPrivate{smallPrivate.n, {223}, {61}, {53}};
+    const RsaPublicKey sevenPublic{smallPrivate.n, {7}};
+    const RsaKeyPair& generated = testPair(0);
+    const struct {
+        const char* name;
+        RsaPrivateKey privateKey;
+        std::optional<QString> publicRecord; // nothing: no record
+        RsaPublicKey expected;
+    } cases[] = {
+        {"its own record", smallPrivate, KeyManagementRepository::encode(smallPublic), smallPublic},
+        {"no record", generated.privateKey, std::nullopt, generated.publicKey},
+        {"record of another key", generated.privateKey, KeyManagementRepository::encode(smallPublic),
+         generated.publicKey},
+        {"damaged record", generated.privateKey, QStringLiteral("%%%"), generated.publicKey},
+        {"private record in its place", generated.privateKey, KeyManagementRepository::encode(smallPrivate),
+         generated.publicKey},
+        {"exponent other than 65537", sevenPrivate, std::nullopt, sevenPublic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(runTask(m_storage.set("private_key", KeyManagementRepository::encode(c.privateKey))));
+        ASSERT_TRUE(runTask(c.publicRecord ? m_storage.set("public_key", *c.publicRecord)
+                                           : m_storage.remove("public_key")));
+        EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), c.expected);
+        EXPECT_EQ(stored("public_key"), KeyManagementRepository::encode(c.expected)) << "written back";
+        const std::optional<QString> backup = runTask(m_repository.exportKeyPair());
+        ASSERT_TRUE(backup);
+        EXPECT_EQ(KeyManagementRepository::readBackup(*backup).publicKey, c.expected);
+        EXPECT_TRUE(KeyManagementRepository::belongTogether(c.privateKey, c.expected));
+    }
+
+    // Where the record cannot be written back, the pair is still the derived one.
+    ASSERT_TRUE(runTask(m_storage.remove("public_key")));
+    const QString away = m_dir.path() + QStringLiteral(".weg");
+    ASSERT_TRUE(QDir().rename(m_dir.path(), away));
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), sevenPublic);
+    ASSERT_TRUE(QDir().rename(away, m_dir.path()));
+}
+
+// Every replaced private key is kept: newest first, each once, in the keyring, across starts; the
+// current key is never among the keys to try twice.
+TEST_F(KeyManagementRepositoryTest, ReplacedKeysAreKeptNewestFirstOnceEach) {
+    const RsaKeyPair& a = testPair(0);
+    const RsaKeyPair& b = testPair(1);
+    const RsaKeyPair& c = testPair(2);
+    const auto older = [this] { return runTask(m_repository.getOlderPrivateKeys()); };
+    const auto store = [this](const RsaKeyPair& pair) {
+        ASSERT_TRUE(runTask(m_repository.saveKeys(pair.privateKey, pair.publicKey)));
+    };
+    using Keys = std::vector<RsaPrivateKey>;
+
+    store(a);
+    store(a);
+    EXPECT_EQ(older(), Keys{}) << "storing the same pair again replaces nothing";
+    store(b);
+    EXPECT_EQ(older(), (Keys{a.privateKey}));
+    const std::optional<QString> backupOfC = [&] {
+        QTemporaryDir otherDir;
+        LocalStorage otherStorage(std::make_shared<PreferencesStore>(otherDir.path()),
+                                  std::make_shared<InMemorySecretStore>());
+        KeyManagementRepository other(otherStorage, nullptr);
+        runTask(other.saveKeys(c.privateKey, c.publicKey));
+        return runTask(other.exportKeyPair());
+    }();
+    ASSERT_TRUE(backupOfC);
+    ASSERT_TRUE(runTask(m_repository.importKeyPair(*backupOfC)));
+    EXPECT_EQ(older(), (Keys{b.privateKey, a.privateKey}));
+    EXPECT_EQ(runTask(m_repository.getPairedPublicKey()), c.publicKey) << "the imported pair is current";
+
+    // A back again: it is current, and C goes in front; A stays among the older keys but is tried once.
+    store(a);
+    EXPECT_EQ(older(), (Keys{c.privateKey, b.privateKey, a.privateKey}));
+    EXPECT_EQ(runTask(m_repository.getDecryptionKeys()), (Keys{a.privateKey, c.privateKey, b.privateKey}));
+    store(b);
+    EXPECT_EQ(older(), (Keys{a.privateKey, c.privateKey, b.privateKey})) << "moved to the front, not added";
+
+    QFile preferencesFile(m_dir.filePath("preferences.json"));
+    ASSERT_TRUE(preferencesFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(preferencesFile.readAll().contains("older_private_keys")) << "never in the plain file";
+    EXPECT_TRUE(m_secrets->entries().contains("older_private_keys"));
+
+    // The next start finds them all; export still writes the current pair only.
+    LocalStorage nextStart{std::make_shared<PreferencesStore>(m_dir.path()), m_secrets};
+    KeyManagementRepository keys{nextStart, nullptr};
+    EXPECT_EQ(runTask(keys.getOlderPrivateKeys()), (Keys{a.privateKey, c.privateKey, b.privateKey}));
+    const std::optional<QString> backup = runTask(keys.exportKeyPair());
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(*backup, QStringLiteral(R"({"private_key":")") + KeyManagementRepository::encode(b.privateKey) +
+                           R"(","public_key":")" + KeyManagementRepository::encode(b.publicKey) + R"("})");
+}
+
+// An older keys entry that cannot be read is not lost when the next key joins it.
+TEST_F(KeyManagementRepositoryTest, AnUnreadableOlderKeysEntryIsKeptBesideTheNextKey) {
+    ASSERT_TRUE(runTask(m_storage.set("older_private_keys", "kein JSON")));
+    ASSERT_TRUE(runTask(m_repository.saveKeys(testPair(0).privateKey, testPair(0).publicKey)));
+    EXPECT_EQ(runTask(m_repository.getOlderPrivateKeys()), std::vector<RsaPrivateKey>{});
+    ASSERT_TRUE(runTask(m_repository.saveKeys(smallPrivate, smallPublic)));
+    EXPECT_EQ(runTask(m_repository.getOlderPrivateKeys()),
+              std::vector<RsaPrivateKey>{testPair(0).privateKey});
+    EXPECT_EQ(stored("older_private_keys"), QStringLiteral(R"([")") +
+                                                KeyManagementRepository::encode(testPair(0).privateKey) +
+                                                R"(","kein JSON"])");
 }
 
 } // namespace

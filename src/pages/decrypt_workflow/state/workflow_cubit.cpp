@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <span>
+#include <vector>
 
 namespace dormelo {
 namespace {
@@ -123,14 +124,15 @@ QCoro::Task<void> WorkflowCubit::setFilePath(std::optional<QString> path) {
         co_return;
     }
 
-    std::optional<RsaPrivateKey> key;
+    // The current key first; a container made before the pair was replaced opens with an older one.
+    std::vector<RsaPrivateKey> keys;
     try {
-        key = co_await m_keys->getPrivateKey();
+        keys = co_await m_keys->getDecryptionKeys();
     } catch (...) {
         publish(failedOpening(state()));
         co_return;
     }
-    if (!key) {
+    if (keys.empty()) {
         m_waitingForKeys = *path;
         publish(withStatus(state(), {.error = true, .message = noPrivateKeyMessage, .loading = false}));
         co_return;
@@ -140,8 +142,8 @@ QCoro::Task<void> WorkflowCubit::setFilePath(std::optional<QString> path) {
         const NoctaRepository& nocta = m_nocta;
         WorkflowNoctaV4 opened;
         opened.filePath = *path;
-        auto work = [&nocta, bytes = std::move(file.bytes), key = std::move(*key)] {
-            return toByteArray(nocta.parseNoctaV4(asBytes(bytes), key));
+        auto work = [&nocta, bytes = std::move(file.bytes), keys = std::move(keys)] {
+            return toByteArray(nocta.parseNoctaV4WithAnyKey(asBytes(bytes), keys));
         };
         auto running = startInBackground(std::move(work));
         opened.decryptedData = (co_await running).take();

@@ -188,11 +188,11 @@ QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded, bool confirm
     // Generation takes seconds; the window keeps running meanwhile.
     QFuture<RsaKeyPair> generation = generateOffThread(m_deps.keys);
     const RsaKeyPair pair = co_await generation;
-    const KeySaveFailure failure = co_await m_deps.keys->storeKeys(pair.privateKey, pair.publicKey);
-    if (failure != KeySaveFailure::none) {
+    const KeySaveResult saved = co_await m_deps.keys->storeKeys(pair.privateKey, pair.publicKey);
+    if (!saved.saved()) {
         // Never upload a public key whose private half was not stored; the status tells what is.
         const PubKeyStatus status = co_await _storedStatus();
-        _publishMessage(loaded, MenuMessageType::keysNotSaved, status, reasonOf(failure));
+        _publishMessage(loaded, MenuMessageType::keysNotSaved, status, reasonOf(saved));
         co_return;
     }
     const bool uploaded = co_await _uploadOrMarkOutOfSync(loaded);
@@ -229,10 +229,10 @@ QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded, bool confirmed
         co_return;
     }
     const RsaKeyPair& pair = *backup.pair;
-    const KeySaveFailure failure = co_await m_deps.keys->storeKeys(pair.privateKey, pair.publicKey);
-    if (failure != KeySaveFailure::none) {
+    const KeySaveResult saved = co_await m_deps.keys->storeKeys(pair.privateKey, pair.publicKey);
+    if (!saved.saved()) {
         const PubKeyStatus status = co_await _storedStatus();
-        _publishMessage(loaded, MenuMessageType::importFailed, status, reasonOf(failure));
+        _publishMessage(loaded, MenuMessageType::importFailed, status, reasonOf(saved));
         co_return;
     }
 

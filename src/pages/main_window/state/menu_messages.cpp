@@ -88,6 +88,11 @@ QString reasonOf(KeySaveFailure failure) {
     throw ArgumentError("unknown key save failure");
 }
 
+QString reasonOf(const KeySaveResult& result) {
+    const QString reason = reasonOf(result.failure);
+    return result.previousPairKept ? reason + t(" Ihr bisheriges Schlüsselpaar bleibt erhalten.") : reason;
+}
+
 QString reasonOf(FileWriteFailure failure) {
     switch (failure) {
     case FileWriteFailure::none:

@@ -33,6 +33,8 @@ struct MenuMessageCallback {
 
 // Why a failure happened, in plain words beneath a failure message.
 [[nodiscard]] QString reasonOf(KeySaveFailure failure);
+// The reason of a failed save, and that the pair stored before stays where it does.
+[[nodiscard]] QString reasonOf(const KeySaveResult& result);
 [[nodiscard]] QString reasonOf(FileWriteFailure failure);
 
 } // namespace dormelo
