@@ -5,6 +5,7 @@
 #include "support/wait.h"
 
 #include <QCoro/QCoroTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlComponent>
@@ -18,6 +19,7 @@
 #include <dormelo/build_settings.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace dormelo {
@@ -369,6 +371,19 @@ TEST_F(CrashReporterTest, AReportKeptAsTheProcessEndsIsSentAtTheNextStart) {
     CrashReporter::instance().start(QString());
     EXPECT_FALSE(CrashReporter::instance().keepForNextStart(std::make_exception_ptr(StateError("still"))));
     EXPECT_TRUE(QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files).isEmpty());
+}
+
+// A kept report holds a screenshot of the window: other users of the computer may not read it.
+TEST_F(CrashReporterTest, AKeptReportIsReadableByItsOwnerOnly) {
+    CrashIntakeServer server;
+    CrashReporter::instance().start(server.dsn());
+    ASSERT_TRUE(
+        CrashReporter::instance().keepForNextStart(std::make_exception_ptr(StateError("beim Start"))));
+    const QStringList kept = QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(m_pending.path()).filePath(kept.front())).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 } // namespace
