@@ -15,8 +15,11 @@
 #include <iostream>
 
 #ifdef _WIN32
-#include <shellapi.h>
+#include <algorithm>
+#include <memory>
 #include <windows.h>
+// CommandLineToArgvW; needs windows.h first.
+#include <shellapi.h>
 #endif
 
 namespace nocta {
