@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <windows.h>
 #endif
@@ -36,6 +37,12 @@ static_assert(errorFileNotFound == ERROR_FILE_NOT_FOUND && errorPathNotFound == 
               errorNetworkAccessDenied == ERROR_NETWORK_ACCESS_DENIED &&
               errorBadNetName == ERROR_BAD_NET_NAME && errorDiskFull == ERROR_DISK_FULL &&
               errorDirectory == ERROR_DIRECTORY && errorUserMappedFile == ERROR_USER_MAPPED_FILE);
+
+// GetLastError() after a call that failed; never 0, which would read as success.
+DWORD lastError() {
+    const DWORD error = ::GetLastError();
+    return error != 0 ? error : ERROR_GEN_FAILURE;
+}
 
 class Handle {
 public:
@@ -72,7 +79,7 @@ public:
     OwnerOnlySecurity() {
         HANDLE token = nullptr;
         if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
-            m_error = ::GetLastError();
+            m_error = lastError();
             return;
         }
         const Handle tokenHandle(token);
@@ -80,7 +87,7 @@ public:
         ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
         m_user = std::make_unique<std::byte[]>(size);
         if (!::GetTokenInformation(token, TokenUser, m_user.get(), size, &size)) {
-            m_error = ::GetLastError();
+            m_error = lastError();
             return;
         }
         const PSID user = reinterpret_cast<const TOKEN_USER*>(m_user.get())->User.Sid;
@@ -92,7 +99,7 @@ public:
             !::InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
             !::SetSecurityDescriptorDacl(&m_descriptor, TRUE, acl, FALSE) ||
             !::SetSecurityDescriptorControl(&m_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
-            m_error = ::GetLastError();
+            m_error = lastError();
             return;
         }
         m_attributes.nLength = sizeof m_attributes;
@@ -150,7 +157,7 @@ Temporary createTemporary(const std::wstring& path, SECURITY_ATTRIBUTES* securit
         if (file.valid()) {
             return {std::move(file), temporary};
         }
-        error = ::GetLastError();
+        error = lastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             break;
         }
@@ -167,7 +174,7 @@ DWORD moveIntoPlace(const std::wstring& temporary, const std::wstring& path, boo
         if (::MoveFileExW(temporary.c_str(), path.c_str(), flags)) {
             return 0;
         }
-        error = ::GetLastError();
+        error = lastError();
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
             break;
         }
@@ -210,13 +217,14 @@ FileWriteFailure failureOfWindowsError(std::uint32_t code) {
 #ifdef _WIN32
 std::uint32_t replaceFileContents(const std::wstring& path, std::span<const std::uint8_t> bytes,
                                   FileReplacement options) {
-    OwnerOnlySecurity ownerOnly;
+    std::optional<OwnerOnlySecurity> ownerOnly;
     SECURITY_ATTRIBUTES* security = nullptr;
     if (options.ownerOnly) {
-        if (ownerOnly.error() != 0) {
-            return ownerOnly.error();
+        ownerOnly.emplace();
+        if (ownerOnly->error() != 0) {
+            return ownerOnly->error();
         }
-        security = ownerOnly.attributes();
+        security = ownerOnly->attributes();
     }
     DWORD error = 0;
     Temporary temporary = createTemporary(path, security, error);
@@ -229,7 +237,11 @@ std::uint32_t replaceFileContents(const std::wstring& path, std::span<const std:
         return error;
     }
     Handle& file = temporary.file;
+    // The cause is taken before closing and removing can change it.
     const auto failed = [&temporary](DWORD why) {
+        if (temporary.file.valid()) {
+            static_cast<void>(temporary.file.close());
+        }
         ::DeleteFileW(temporary.path.c_str());
         return why;
     };
@@ -238,19 +250,15 @@ std::uint32_t replaceFileContents(const std::wstring& path, std::span<const std:
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1U << 30));
         DWORD count = 0;
         if (!::WriteFile(file.get(), bytes.data() + written, chunk, &count, nullptr)) {
-            const DWORD why = ::GetLastError();
-            static_cast<void>(file.close());
-            return failed(why);
+            return failed(lastError());
         }
         written += count;
     }
     if (!::FlushFileBuffers(file.get())) {
-        const DWORD why = ::GetLastError();
-        static_cast<void>(file.close());
-        return failed(why);
+        return failed(lastError());
     }
     if (!file.close()) {
-        return failed(::GetLastError());
+        return failed(lastError());
     }
     if (const DWORD why = moveIntoPlace(temporary.path, path, options.replace); why != 0) {
         return failed(why);
