@@ -6,29 +6,39 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace dormelo {
 namespace {
 
 struct ThreadPriority {
-    int nice = 0;
-    QThread::Priority qt = QThread::InheritPriority; // what Windows applies
+    int level = 0;                                   // higher gets the processor sooner
+    QThread::Priority qt = QThread::InheritPriority; // what Qt applies on Windows
 };
 
 ThreadPriority ofThisThread() {
+#ifdef Q_OS_WIN
+    const int level = ::GetThreadPriority(::GetCurrentThread());
+#else
+    // The nice value is a thread's own on Linux.
     errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    const int level = -::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
     EXPECT_EQ(errno, 0);
-    return {nice, QThread::currentThread()->priority()};
+#endif
+    return {level, QThread::currentThread()->priority()};
 }
 
 // Runs `count` tasks at once, each waiting until all have begun, so that each holds a thread of its
@@ -66,23 +76,23 @@ std::vector<ThreadPriority> seenByBackgroundWork() {
 }
 
 TEST(RunInBackground, BackgroundWorkRunsBelowTheWindowOnEveryThreadOfItsPool) {
-    const int windowNice = ofThisThread().nice;
+    const int window = ofThisThread().level;
     for (const ThreadPriority& seen : seenByBackgroundWork()) {
-        EXPECT_GT(seen.nice, windowNice);
+        EXPECT_LT(seen.level, window);
         EXPECT_EQ(seen.qt, QThread::LowPriority);
     }
-    EXPECT_EQ(ofThisThread().nice, windowNice);
+    EXPECT_EQ(ofThisThread().level, window);
 }
 
 TEST(RunInBackground, WorkThePhysicianWaitsForKeepsTheWindowsPriorityAfterBackgroundWork) {
-    const int windowNice = ofThisThread().nice;
+    const int window = ofThisThread().level;
     static_cast<void>(seenByBackgroundWork());
     QThreadPool& global = *QThreadPool::globalInstance();
     const auto seen = seenByTasksAtOnce(global.maxThreadCount(), [&global](auto task) {
         return [running = QtConcurrent::run(&global, task)] { return running.result(); };
     });
     for (const ThreadPriority& priority : seen) {
-        EXPECT_EQ(priority.nice, windowNice);
+        EXPECT_EQ(priority.level, window);
         EXPECT_NE(priority.qt, QThread::LowPriority);
     }
 }

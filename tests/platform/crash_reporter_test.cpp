@@ -2,10 +2,10 @@
 #include "core/fire_and_forget.h"
 #include "platform/crash_reporter.h"
 #include "support/crash_intake_server.h"
+#include "support/owner_only.h"
 #include "support/wait.h"
 
 #include <QCoro/QCoroTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlComponent>
@@ -19,7 +19,6 @@
 #include <dormelo/build_settings.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 namespace dormelo {
@@ -381,9 +380,7 @@ TEST_F(CrashReporterTest, AKeptReportIsReadableByItsOwnerOnly) {
         CrashReporter::instance().keepForNextStart(std::make_exception_ptr(StateError("beim Start"))));
     const QStringList kept = QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(QDir(m_pending.path()).filePath(kept.front())).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(test::readableByOwnerOnly(QDir(m_pending.path()).filePath(kept.front())));
 }
 
 } // namespace
