@@ -4,6 +4,8 @@ function(dormelo_target_defaults target)
     # Sources are UTF-8 (German texts in literals); without /utf-8 MSVC reads them in the ANSI code
     # page. MSVC's /W4 has not been seen clean on this code yet, so its warnings do not stop the build.
     target_compile_options(${target} PRIVATE /utf-8 /W4 /permissive- /Zc:__cplusplus /guard:cf)
+    # The Windows SDK's windows.h defines min and max as macros for C++ too (MinGW's does not).
+    target_compile_definitions(${target} PRIVATE NOMINMAX)
     target_link_options(${target} PRIVATE /guard:cf)
     return()
   endif()

@@ -7,15 +7,30 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// Set by the build for a target that defines it (libFuzzer finds it through a weak symbol, which
+// MSVC does not have).
+#ifdef DORMELO_FUZZ_INITIALIZE
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+#endif
+
+namespace {
+
+// The name in UTF-8 on every system: a Windows path holds wchar_t.
+std::string nameOf(const std::filesystem::path& file) {
+    const std::u8string name = file.filename().u8string();
+    return {name.begin(), name.end()};
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize != nullptr) {
-        LLVMFuzzerInitialize(&argc, &argv);
-    }
+#ifdef DORMELO_FUZZ_INITIALIZE
+    LLVMFuzzerInitialize(&argc, &argv);
+#endif
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path path(argv[i]);
@@ -37,7 +52,7 @@ int main(int argc, char** argv) {
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-        std::fprintf(stderr, "%s (%zu bytes)\n", file.filename().c_str(), bytes.size());
+        std::fprintf(stderr, "%s (%zu bytes)\n", nameOf(file).c_str(), bytes.size());
         // A copy of exactly the file's size, so that a read past its end is caught.
         std::vector<std::uint8_t> input(bytes.begin(), bytes.end());
         LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());

@@ -2,9 +2,14 @@
 
 #include "platform/crash_reporter.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
 #include <exception>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace dormelo {
 
@@ -37,12 +42,17 @@ bool registerService(const char* name, const std::function<void()>& setUp) {
 
 int failStartup(std::exception_ptr failure) {
     const bool kept = CrashReporter::instance().keepForNextStart(std::move(failure));
-    std::fputs(kept
-                   ? "Das Programm konnte nicht gestartet werden. Ein Fehlerbericht wird beim nächsten Start "
-                     "gesendet.\n"
-                   : "Das Programm konnte nicht gestartet werden.\n",
-               stderr);
+    const char* line = kept ? "Das Programm konnte nicht gestartet werden. Ein Fehlerbericht wird beim "
+                              "nächsten Start gesendet."
+                            : "Das Programm konnte nicht gestartet werden.";
+    std::fprintf(stderr, "%s\n", line);
     std::fflush(stderr);
+#ifdef Q_OS_WIN
+    // The program has no console there: without a message box a failed start just ends.
+    const std::wstring text = QString::fromUtf8(line).toStdWString();
+    const std::wstring title = QCoreApplication::applicationName().toStdWString();
+    ::MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+#endif
     return 1;
 }
 

@@ -17,9 +17,33 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN // keeps wincrypt.h, whose names clash with OpenSSL's, out
+#endif
+#include <windows.h>
+#endif
+
 namespace dormelo {
 
 namespace {
+
+// The helpers work at the priority of the thread that asked for the decryption, so decoding that
+// runs as background work stays below the window: Linux threads inherit their creator's nice value,
+// Windows threads start at normal priority and take it over here.
+class CallerPriority {
+public:
+#ifdef _WIN32
+    void applyToThisThread() const {
+        ::SetThreadPriority(::GetCurrentThread(), m_priority);
+    }
+
+private:
+    int m_priority = ::GetThreadPriority(::GetCurrentThread());
+#else
+    void applyToThisThread() const {}
+#endif
+};
 
 constexpr std::size_t sha1Length = 20;
 constexpr std::size_t oaepOverhead = 2 * sha1Length + 2;
@@ -233,11 +257,16 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
     if (blocks > 1 && !failed) {
         const std::size_t threads =
             std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, blocks - 1);
+        const CallerPriority priority;
+        const auto helper = [&work, &priority] {
+            priority.applyToThisThread();
+            work();
+        };
         std::vector<std::jthread> helpers;
         helpers.reserve(threads - 1);
         for (std::size_t t = 1; t < threads; ++t) {
             try {
-                helpers.emplace_back(work);
+                helpers.emplace_back(helper);
             } catch (const std::system_error&) {
                 break; // fewer threads; the calling thread works on regardless
             }

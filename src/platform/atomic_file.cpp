@@ -7,7 +7,8 @@
 namespace dormelo {
 namespace {
 
-FileWriteFailure classify(const QString& path, QFileDevice::FileError error) {
+// What the system reported, made precise by what lies at the path now.
+FileWriteFailure classify(const QString& path, FileWriteFailure reported) {
     const QFileInfo target(path);
     const QFileInfo folder(target.absolutePath());
     if (!folder.isDir()) {
@@ -16,22 +17,41 @@ FileWriteFailure classify(const QString& path, QFileDevice::FileError error) {
     if (target.isDir()) {
         return FileWriteFailure::isFolder;
     }
-    if (error == QFileDevice::ResourceError) {
-        return FileWriteFailure::diskFull;
-    }
-    if (error == QFileDevice::PermissionsError || !folder.isWritable() ||
-        (target.exists() && !target.isWritable())) {
+    if (reported == FileWriteFailure::other &&
+        (!folder.isWritable() || (target.exists() && !target.isWritable()))) {
         return FileWriteFailure::accessDenied;
     }
-    return FileWriteFailure::other;
+    return reported;
 }
+
+#ifndef Q_OS_WIN
+FileWriteFailure failureOf(QFileDevice::FileError error) {
+    switch (error) {
+    case QFileDevice::ResourceError:
+        return FileWriteFailure::diskFull;
+    case QFileDevice::PermissionsError:
+        return FileWriteFailure::accessDenied;
+    default:
+        return FileWriteFailure::other;
+    }
+}
+#endif
 
 } // namespace
 
 FileWriteFailure writeFileAtomically(const QString& path, const QByteArray& bytes, FileWriteOptions options) {
+#ifdef Q_OS_WIN
+    // Natively: QSaveFile neither creates the file with an access list nor tells a file that another
+    // program holds open from one the user may not replace.
+    const std::wstring target = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+    const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                static_cast<std::size_t>(bytes.size()));
+    const std::uint32_t error = replaceFileContents(target, content, {.ownerOnly = options.ownerOnly});
+    return error == 0 ? FileWriteFailure::none : classify(path, failureOfWindowsError(error));
+#else
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return classify(path, file.error());
+        return classify(path, failureOf(file.error()));
     }
     if (options.ownerOnly) {
         // A refusal only means the file system has no such permissions; the write goes on.
@@ -40,12 +60,13 @@ FileWriteFailure writeFileAtomically(const QString& path, const QByteArray& byte
     if (file.write(bytes) != bytes.size()) {
         const QFileDevice::FileError error = file.error();
         file.cancelWriting();
-        return classify(path, error);
+        return classify(path, failureOf(error));
     }
     if (!file.commit()) {
-        return classify(path, file.error());
+        return classify(path, failureOf(file.error()));
     }
     return FileWriteFailure::none;
+#endif
 }
 
 } // namespace dormelo

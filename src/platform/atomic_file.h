@@ -1,23 +1,17 @@
 // Writing a whole file so that it is either replaced completely or left as it was.
 #pragma once
 
+#include "platform/file_replacement.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace dormelo {
 
-enum class FileWriteFailure {
-    none,
-    folderMissing, // the folder of the path does not exist
-    isFolder,      // a folder lies under the file's name
-    accessDenied,  // the folder or the file refuses writes
-    diskFull,      // the medium ran out of space
-    other,         // anything else the system reported
-};
-
 struct FileWriteOptions {
-    // Readable and writable by the owner only, where the file system can hold such permissions
-    // (FAT sticks and SMB shares cannot; the file is written all the same).
+    // Only the owner may read and write it: mode 0600, and on Windows an access list that grants the
+    // current user alone. Where the file system cannot hold such permissions (FAT sticks, some SMB
+    // shares) the file is written all the same.
     bool ownerOnly = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/background_priority.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -10,6 +11,20 @@
 #endif
 
 namespace dormelo {
+namespace {
+
+class BackgroundPool : public QThreadPool {
+public:
+    // Takes effect where Qt's priorities do (Windows); Linux needs the nice value below.
+    BackgroundPool() { setThreadPriority(QThread::LowPriority); }
+};
+
+} // namespace
+
+QThreadPool& backgroundPool() {
+    static BackgroundPool pool;
+    return pool;
+}
 
 void lowerThisThreadsPriority() {
 #ifdef Q_OS_LINUX

@@ -1,12 +1,19 @@
-// Background work gives way to the window: the calling thread runs at a lower scheduling priority
-// from now on, so that the UI thread gets a processor as soon as it has something to do, even while
-// every core decodes. Threads the work starts inherit it on Linux. Pool threads only ever do
-// background work, and an unprivileged process could not raise the priority again anyway, so it is
-// never restored.
+// Background work gives way to the window. It runs on a pool of its own whose threads run at a lower
+// scheduling priority, so that the UI thread gets a processor as soon as it has something to do,
+// even while every core decodes. Threads that background work starts keep that priority (the
+// decoder's helpers: Linux threads inherit it, on Windows the decoder hands it on). Work the
+// physician waits for (key generation, the handout) runs on Qt's global pool at normal priority.
 #pragma once
+
+class QThreadPool;
 
 namespace dormelo {
 
+// The pool for background work; startInBackground() is the way onto it.
+[[nodiscard]] QThreadPool& backgroundPool();
+
+// Lowers the calling thread for good; pool threads call it at the start of each task. (An
+// unprivileged Linux process could not raise the nice value again anyway.)
 void lowerThisThreadsPriority();
 
 } // namespace dormelo

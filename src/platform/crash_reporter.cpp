@@ -130,8 +130,9 @@ bool CrashReporter::keep(std::exception_ptr failure, const QString& ending) cons
     diagnostic(QStringLiteral("%1 after %2: %3").arg(ending, event.exceptionType, event.exceptionMessage));
     QDir().mkpath(m_pendingFolder);
     const QString path = m_pendingFolder + QLatin1Char('/') + event.eventId + QStringLiteral(".envelope");
+    // It holds a screenshot of the window: the owner's alone, like a key backup.
     const auto write = [&path](const QByteArray& bytes) {
-        return writeFileAtomically(path, bytes) == FileWriteFailure::none;
+        return writeFileAtomically(path, bytes, {.ownerOnly = true}) == FileWriteFailure::none;
     };
     // First without the screenshot, so a capture that fails cannot cost the report itself.
     if (!write(envelope(event, {}, {}))) {

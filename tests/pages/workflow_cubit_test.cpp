@@ -364,8 +364,8 @@ TEST_F(WorkflowCubitTest, SavingWritesTheSpreadsheetWhereChosenAndMovesTheDefaul
          ""},
         {"a default: opens there", defaultFolder.path(), false, in("b.xlsx"), defaultFolder.path(),
          in("b.xlsx"), defaultFolder.path()},
-        {"upper-case ending gets its own", std::nullopt, false, in("export.XLSX"), filesFolder(),
-         in("export.XLSX.xlsx"), "<none>"},
+        {"an upper-case ending counts", std::nullopt, false, in("export.XLSX"), filesFolder(),
+         in("export.XLSX"), "<none>"},
         {"ticked: the folder becomes the default", defaultFolder.path(), true, in("c.xlsx"),
          defaultFolder.path(), in("c.xlsx"), target.path()},
     };
@@ -715,6 +715,43 @@ TEST_F(WorkflowCubitTest, OutputNamesAndFoldersFollowWindowsPaths) {
     for (const auto& c : cases) {
         EXPECT_EQ(WorkflowCubit::_outputFileName(c.path), c.name) << c.path.toStdString();
         EXPECT_EQ(WorkflowCubit::folderOf(c.path), c.folder) << c.path.toStdString();
+    }
+}
+
+TEST_F(WorkflowCubitTest, TheXlsxEndingCountsInAnyCaseAndIsAddedOtherwise) {
+    const struct {
+        QString chosen;
+        QString written;
+    } cases[] = {
+        {"Tagebuch", "Tagebuch.xlsx"},           {"Tagebuch.xlsx", "Tagebuch.xlsx"},
+        {"Tagebuch.XLSX", "Tagebuch.XLSX"},      {"C:\\Befunde\\Tagebuch.XlsX", "C:\\Befunde\\Tagebuch.XlsX"},
+        {"Tagebuch.xls", "Tagebuch.xls.xlsx"},   {"Tagebuch.XLSX.bak", "Tagebuch.XLSX.bak.xlsx"},
+        {"Tagebuch xlsx", "Tagebuch xlsx.xlsx"}, {"Müller.Xlsx", "Müller.Xlsx"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorkflowCubit::withXlsxEnding(c.chosen), c.written) << c.chosen.toStdString();
+    }
+}
+
+// Excel holds a spreadsheet it shows open, so saving over it fails there with a sharing violation.
+TEST_F(WorkflowCubitTest, ASaveThatFailsBecauseAnotherProgramHoldsTheFileSaysWhatToDo) {
+    const struct {
+        FileWriteFailure failure;
+        QString path;
+        QString message;
+    } cases[] = {
+        {FileWriteFailure::inUse, "C:\\Befunde\\Befund.xlsx",
+         "Die Datei „Befund.xlsx“ ist in einem anderen Programm geöffnet. Bitte schließen Sie sie und "
+         "versuchen Sie es erneut."},
+        {FileWriteFailure::inUse, "/home/arzt/Müller 2.XLSX",
+         "Die Datei „Müller 2.XLSX“ ist in einem anderen Programm geöffnet. Bitte schließen Sie sie und "
+         "versuchen Sie es erneut."},
+        {FileWriteFailure::accessDenied, "C:/Befunde/Befund.xlsx", WorkflowCubit::saveFailedMessage},
+        {FileWriteFailure::diskFull, "C:/Befunde/Befund.xlsx", WorkflowCubit::saveFailedMessage},
+        {FileWriteFailure::other, "C:/Befunde/Befund.xlsx", WorkflowCubit::saveFailedMessage},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorkflowCubit::saveFailedMessageFor(c.failure, c.path), c.message) << c.path.toStdString();
     }
 }
 

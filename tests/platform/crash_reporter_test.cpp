@@ -2,6 +2,7 @@
 #include "core/fire_and_forget.h"
 #include "platform/crash_reporter.h"
 #include "support/crash_intake_server.h"
+#include "support/owner_only.h"
 #include "support/wait.h"
 
 #include <QCoro/QCoroTimer>
@@ -369,6 +370,17 @@ TEST_F(CrashReporterTest, AReportKeptAsTheProcessEndsIsSentAtTheNextStart) {
     CrashReporter::instance().start(QString());
     EXPECT_FALSE(CrashReporter::instance().keepForNextStart(std::make_exception_ptr(StateError("still"))));
     EXPECT_TRUE(QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files).isEmpty());
+}
+
+// A kept report holds a screenshot of the window: other users of the computer may not read it.
+TEST_F(CrashReporterTest, AKeptReportIsReadableByItsOwnerOnly) {
+    CrashIntakeServer server;
+    CrashReporter::instance().start(server.dsn());
+    ASSERT_TRUE(
+        CrashReporter::instance().keepForNextStart(std::make_exception_ptr(StateError("beim Start"))));
+    const QStringList kept = QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(test::readableByOwnerOnly(QDir(m_pending.path()).filePath(kept.front())));
 }
 
 } // namespace

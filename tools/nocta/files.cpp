@@ -4,11 +4,18 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <sstream>
+
+#ifdef _WIN32
+#include "platform/file_replacement.h"
+
+#include <memory>
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace nocta {
 namespace {
@@ -26,7 +33,9 @@ std::string reason(int error) {
     case ENOTDIR:
         return "ein Teil des Pfads ist kein Ordner";
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return "kein Speicherplatz frei";
     case EROFS:
         return "das Dateisystem ist schreibgeschützt";
@@ -37,6 +46,49 @@ std::string reason(int error) {
     }
 }
 
+Failure cannotRead(const std::string& path, const std::string& why) {
+    return Failure(exitFailed, "Die Datei " + quoted(path) + " kann nicht gelesen werden: " + why + ".");
+}
+
+Failure cannotWrite(const std::string& path, const std::string& why) {
+    return Failure(exitFailed, "Die Datei " + quoted(path) + " kann nicht geschrieben werden: " + why + ".");
+}
+
+#ifdef _WIN32
+using Handle = std::unique_ptr<void, decltype(&::CloseHandle)>;
+
+Handle adopt(HANDLE handle) {
+    return {handle == INVALID_HANDLE_VALUE ? nullptr : handle, &::CloseHandle};
+}
+
+// A Windows failure in reason()'s words; an unknown one by its Windows code.
+std::string reasonOfWindows(DWORD code) {
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
+        return reason(EEXIST);
+    }
+    switch (dormelo::failureOfWindowsError(code)) {
+    case dormelo::FileWriteFailure::folderMissing:
+        return reason(ENOENT);
+    case dormelo::FileWriteFailure::isFolder:
+        return reason(EISDIR);
+    case dormelo::FileWriteFailure::accessDenied:
+        return reason(EACCES);
+    case dormelo::FileWriteFailure::diskFull:
+        return reason(ENOSPC);
+    case dormelo::FileWriteFailure::inUse:
+        return "die Datei ist in einem anderen Programm geöffnet";
+    case dormelo::FileWriteFailure::none:
+    case dormelo::FileWriteFailure::other:
+        break;
+    }
+    return "Systemfehler " + std::to_string(code);
+}
+
+bool isFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+#else
 class Descriptor {
 public:
     explicit Descriptor(int fd)
@@ -84,14 +136,58 @@ mode_t defaultMode() {
     ::umask(mask);
     return 0666 & ~mask;
 }
+#endif
 
 } // namespace
 
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+#ifdef _WIN32
 dormelo::Bytes readFile(const std::string& path) {
-    const auto failure = [&path](int error) {
-        return Failure(exitFailed,
-                       "Die Datei " + quoted(path) + " kann nicht gelesen werden: " + reason(error) + ".");
-    };
+    const std::filesystem::path file = pathOf(path);
+    if (isFolder(file)) {
+        throw cannotRead(path, reason(EISDIR));
+    }
+    const Handle handle = adopt(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        throw cannotRead(path, reasonOfWindows(::GetLastError()));
+    }
+    dormelo::Bytes bytes;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(handle.get(), &size)) {
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    std::uint8_t buffer[1 << 16];
+    for (;;) {
+        DWORD count = 0;
+        if (!::ReadFile(handle.get(), buffer, sizeof buffer, &count, nullptr)) {
+            throw cannotRead(path, reasonOfWindows(::GetLastError()));
+        }
+        if (count == 0) {
+            return bytes;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+}
+
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         const WriteOptions& options) {
+    const std::filesystem::path target = pathOf(path);
+    if (!target.has_filename() || isFolder(target)) {
+        throw cannotWrite(path, reason(EISDIR));
+    }
+    const std::uint32_t error = dormelo::replaceFileContents(
+        target.wstring(), bytes, {.ownerOnly = options.ownerOnly, .replace = options.replace});
+    if (error != 0) {
+        throw cannotWrite(path, reasonOfWindows(error));
+    }
+}
+#else
+dormelo::Bytes readFile(const std::string& path) {
+    const auto failure = [&path](int error) { return cannotRead(path, reason(error)); };
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         throw failure(errno);
@@ -125,11 +221,8 @@ dormelo::Bytes readFile(const std::string& path) {
 
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          const WriteOptions& options) {
-    const auto failure = [&path](int error) {
-        return Failure(exitFailed, "Die Datei " + quoted(path) +
-                                       " kann nicht geschrieben werden: " + reason(error) + ".");
-    };
-    const std::filesystem::path target(path);
+    const auto failure = [&path](int error) { return cannotWrite(path, reason(error)); };
+    const std::filesystem::path target = pathOf(path);
     if (!target.has_filename()) {
         throw failure(EISDIR);
     }
@@ -143,8 +236,8 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         throw failure(errno);
     }
     TemporaryFile temporary(pattern);
-    // mkostemp creates the file with 0600; widen it only where asked.
-    if (::fchmod(file.get(), options.mode.value_or(defaultMode())) != 0) {
+    // mkostemp creates the file with 0600; widen it unless the owner alone may read it.
+    if (::fchmod(file.get(), options.ownerOnly ? 0600 : defaultMode()) != 0) {
         throw failure(errno);
     }
     std::size_t written = 0;
@@ -176,5 +269,6 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         ::fsync(directory.get());
     }
 }
+#endif
 
 } // namespace nocta

@@ -3,19 +3,23 @@
 
 #include "container/rsa_key.h"
 
-#include <optional>
+#include <filesystem>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 namespace nocta {
+
+// A path as the tool holds it, in UTF-8 (from a std::string, Windows would read the ANSI code page).
+[[nodiscard]] std::filesystem::path pathOf(const std::string& utf8);
 
 // The whole file; Failure(exitFailed) with a German message when it cannot be read.
 [[nodiscard]] dormelo::Bytes readFile(const std::string& path);
 
 struct WriteOptions {
-    // Permissions of the new file; nullopt: what the process's umask leaves of 0666.
-    std::optional<mode_t> mode;
+    // Readable and writable by the owner only: mode 0600, on Windows an access list that grants the
+    // current user alone. Otherwise what the process's umask leaves of 0666 (on Windows what the
+    // folder passes on).
+    bool ownerOnly = false;
     // false: refuse when the file exists (checked atomically at the moment it is put in place).
     bool replace = true;
 };

@@ -14,6 +14,14 @@
 #include <functional>
 #include <iostream>
 
+#ifdef _WIN32
+#include <algorithm>
+#include <memory>
+#include <windows.h>
+// CommandLineToArgvW; needs windows.h first.
+#include <shellapi.h>
+#endif
+
 namespace nocta {
 namespace {
 
@@ -121,7 +129,7 @@ int keygen(const CommandLine& line) {
     const bool force = line.has("--force");
     // Checked before the seconds of generation; the write itself refuses a file that appears meanwhile.
     std::error_code error;
-    if (!force && std::filesystem::exists(std::filesystem::symlink_status(*backup, error))) {
+    if (!force && std::filesystem::exists(std::filesystem::symlink_status(pathOf(*backup), error))) {
         throw Failure(exitFailed,
                       "Die Datei " + quoted(*backup) + " existiert bereits; mit --force wird sie ersetzt.");
     }
@@ -129,7 +137,7 @@ int keygen(const CommandLine& line) {
         dormelo::RsaKeyGenerator::generate(*dormelo::FortunaRandom::seededFromSystem());
     const std::string text = dormelo::keyBackupText(dormelo::encodeKeyRecord(pair.privateKey),
                                                     dormelo::encodeKeyRecord(pair.publicKey));
-    writeFileAtomically(*backup, bytesOf(text), {.mode = 0600, .replace = force});
+    writeFileAtomically(*backup, bytesOf(text), {.ownerOnly = true, .replace = force});
     std::cout << "Neues Schlüsselpaar (4096 Bit) gespeichert in " << quoted(*backup) << ".\n";
     return exitSuccess;
 }
@@ -228,12 +236,62 @@ int run(const std::vector<std::string>& args) {
     throw Failure(exitBadUsage, "Unbekannter Befehl " + quoted(name) + ".");
 }
 
+#ifdef _WIN32
+// The messages are UTF-8; cmd.exe and PowerShell show them so only while the console's output code
+// page is UTF-8. The console keeps its own one afterwards.
+class Utf8Console {
+public:
+    Utf8Console()
+        : m_previous(::GetConsoleOutputCP()) {
+        if (m_previous != 0) {
+            ::SetConsoleOutputCP(CP_UTF8);
+        }
+    }
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+    ~Utf8Console() {
+        if (m_previous != 0) {
+            std::cout.flush();
+            std::cerr.flush();
+            ::SetConsoleOutputCP(m_previous);
+        }
+    }
+
+private:
+    UINT m_previous;
+};
+
+// The arguments in UTF-8: argv holds them in the ANSI code page, which loses file names with
+// characters outside it.
+std::vector<std::string> arguments(int, char**) {
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> words(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count), &::LocalFree);
+    std::vector<std::string> result;
+    for (int i = 1; words && i < count; ++i) {
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, words.get()[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(std::max(size, 1)), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, words.get()[i], -1, text.data(), size, nullptr, nullptr);
+        text.resize(text.size() - 1);
+        result.push_back(std::move(text));
+    }
+    return result;
+}
+#else
+std::vector<std::string> arguments(int argc, char** argv) {
+    return {argv + 1, argv + argc};
+}
+#endif
+
 } // namespace
 } // namespace nocta
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    const nocta::Utf8Console console;
+#endif
     try {
-        return nocta::run({argv + 1, argv + argc});
+        return nocta::run(nocta::arguments(argc, argv));
     } catch (const nocta::Failure& failure) {
         std::cerr << "nocta: " << failure.what() << '\n';
         if (failure.exitCode() == nocta::exitBadUsage) {

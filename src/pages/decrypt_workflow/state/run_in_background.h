@@ -1,5 +1,5 @@
-// Runs heavy work (file reading and writing, container decoding) on a pool thread while the calling
-// coroutine waits without blocking the UI thread:
+// Runs heavy work (file reading and writing, container decoding) on the background pool, at a lower
+// priority than the window, while the calling coroutine waits without blocking the UI thread:
 //
 //     auto work = [...] { return ...; };
 //     auto running = startInBackground(std::move(work));
@@ -39,7 +39,7 @@ struct BackgroundOutcome {
 template <typename Work>
 auto startInBackground(Work work) -> QFuture<BackgroundOutcome<std::invoke_result_t<Work&>>> {
     using Outcome = BackgroundOutcome<std::invoke_result_t<Work&>>;
-    return QtConcurrent::run([work = std::move(work)]() mutable {
+    return QtConcurrent::run(&backgroundPool(), [work = std::move(work)]() mutable {
         lowerThisThreadsPriority();
         Outcome outcome;
         try {

@@ -277,10 +277,7 @@ QCoro::Task<void> WorkflowCubit::saveFile() {
     if (!answer) {
         co_return;
     }
-    QString target = *answer;
-    if (!target.endsWith(xlsxEnding)) {
-        target += xlsxEnding;
-    }
+    const QString target = withXlsxEnding(*answer);
     // The dialog asked about the name it answered with; nobody has asked about a name completed here.
     const QFileInfo existing(target);
     if (target != *answer && existing.exists() && !existing.isDir()) {
@@ -307,11 +304,12 @@ void WorkflowCubit::declineReplace() {
 
 QCoro::Task<void> WorkflowCubit::writeTo(QString target, QByteArray data) {
     auto self = keepAlive();
-    auto work = [target, data] { return writeFileAtomically(target, data) == FileWriteFailure::none; };
+    auto work = [target, data] { return writeFileAtomically(target, data); };
     auto running = startInBackground(std::move(work));
-    const bool written = (co_await running).take();
-    if (!written) {
-        publish(withStatus(state(), {.error = true, .message = saveFailedMessage, .loading = false}));
+    const FileWriteFailure failure = (co_await running).take();
+    if (failure != FileWriteFailure::none) {
+        publish(withStatus(
+            state(), {.error = true, .message = saveFailedMessageFor(failure, target), .loading = false}));
         co_return;
     }
     if (fieldsOf(state()).overrideDefault) {
@@ -347,6 +345,20 @@ void WorkflowCubit::openSaved(const QString& path, const char* failedMessage) {
 
 QString WorkflowCubit::_outputFileName(const QString& path) {
     return path.mid(lastSeparator(path) + 1).remove(noctaEnding);
+}
+
+QString WorkflowCubit::withXlsxEnding(const QString& path) {
+    return path.endsWith(xlsxEnding, Qt::CaseInsensitive) ? path : path + xlsxEnding;
+}
+
+QString WorkflowCubit::saveFailedMessageFor(FileWriteFailure failure, const QString& path) {
+    if (failure != FileWriteFailure::inUse) {
+        return QString::fromUtf8(saveFailedMessage);
+    }
+    return QStringLiteral(
+               "Die Datei „%1“ ist in einem anderen Programm geöffnet. Bitte schließen Sie sie und "
+               "versuchen Sie es erneut.")
+        .arg(path.mid(lastSeparator(path) + 1));
 }
 
 QString WorkflowCubit::folderOf(const QString& path) {

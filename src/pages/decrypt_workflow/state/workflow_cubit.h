@@ -6,6 +6,7 @@
 #include "core/cubit.h"
 #include "pages/decrypt_workflow/state/workflow_state.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_replacement.h"
 #include "platform/url_launcher.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/settings_repository.h"
@@ -56,6 +57,11 @@ public:
 
     // The last path component with every ".nocta" removed.
     [[nodiscard]] static QString _outputFileName(const QString& path);
+    // The chosen path with ".xlsx" added unless it ends so already, in any case ("Tagebuch.XLSX").
+    [[nodiscard]] static QString withXlsxEnding(const QString& path);
+    // The status line for a save that failed: the general message, or for a file that another
+    // program holds open (Excel showing it) what to do, with the file's name.
+    [[nodiscard]] static QString saveFailedMessageFor(FileWriteFailure failure, const QString& path);
     // The folder part of a path, with "\" and "/" both taken as separators.
     [[nodiscard]] static QString folderOf(const QString& path);
 

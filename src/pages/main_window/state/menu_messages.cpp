@@ -105,6 +105,10 @@ QString reasonOf(FileWriteFailure failure) {
         return t("In diesem Ordner dürfen keine Dateien gespeichert werden.");
     case FileWriteFailure::diskFull:
         return t("Auf dem Datenträger ist nicht genug Speicherplatz frei.");
+    case FileWriteFailure::inUse:
+        return t(
+            "Die Datei ist in einem anderen Programm geöffnet. Bitte schließen Sie sie und versuchen Sie es "
+            "erneut.");
     case FileWriteFailure::other:
         return t("Die Datei konnte nicht auf den Datenträger geschrieben werden.");
     }
