@@ -1,6 +1,7 @@
 // Start-up: the hand-over to a running instance, platform services, crash reporting, the update
 // check, the optional container path, and the one window.
 #include "app/main_window.h"
+#include "app/qt_translations.h"
 #include "app/startup.h"
 #include "core/build_settings_qt.h"
 #include "core/fire_and_forget.h"
@@ -12,30 +13,12 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
-#include <QTranslator>
 #include <exception>
 #include <memory>
-
-namespace {
-
-void loadGermanTranslations(QApplication& app) {
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* catalogue : {"qtbase_de", "qtdeclarative_de"}) {
-        auto* translator = new QTranslator(&app);
-        if (translator->load(QString::fromLatin1(catalogue), folder)) {
-            QApplication::installTranslator(translator);
-        } else {
-            delete translator;
-        }
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Halvren GmbH"));
@@ -71,7 +54,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<dormelo::MainWindow> window;
     try {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        loadGermanTranslations(app);
+        for (std::unique_ptr<QTranslator>& translator :
+             dormelo::loadQtTranslations(dormelo::qtTranslationFolders())) {
+            QApplication::installTranslator(translator.get());
+            translator.release()->setParent(&app);
+        }
         QQuickStyle::setStyle(QStringLiteral("Material"));
 
         auto& updater = dormelo::Updater::instance();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Windows release as far as it can be checked on Linux: the JSON files parse, the presets
-build with vcpkg's toolchain, the workflow uses what exists, and the version resource compiles and
-names the program as the program names itself to Qt (which is where its data folder comes from).
+build with vcpkg's toolchain, the workflow uses what exists, the version text fits the Windows file
+version, line endings survive a Windows checkout, and the version resource compiles and names the
+program as the program names itself to Qt (which is where its data folder comes from).
 
     release_files_test.py SOURCE_DIR [BUILD_DIR]   (with BUILD_DIR: the version resource too)
 """
@@ -75,15 +76,22 @@ class Presets(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_windows_presets_build_with_msvc_and_the_vcpkg_toolchain(self):
-        for name in ("windows-msvc-release", "windows-msvc-core"):
+        for name in ("windows-msvc-release", "windows-msvc-tests"):
             with self.subTest(name):
                 preset = resolved(self.configure, name)
                 self.assertEqual(preset.get("toolchainFile"), VCPKG_TOOLCHAIN)
                 self.assertTrue(preset["generator"].startswith("Visual Studio"))
                 self.assertEqual(preset["cacheVariables"]["VCPKG_TARGET_TRIPLET"], "x64-windows")
-        core = resolved(self.configure, "windows-msvc-core")["cacheVariables"]
-        self.assertEqual(core["DORMELO_BUILD_APP"], "OFF")
-        self.assertEqual(core["VCPKG_MANIFEST_FEATURES"], "tests")
+        # The tests build the whole program and run against the local backend (tools/CMakeLists.txt).
+        tests = resolved(self.configure, "windows-msvc-tests")["cacheVariables"]
+        self.assertNotIn("DORMELO_BUILD_APP", tests)
+        self.assertEqual(tests["DORMELO_BUILD_LOCAL_BACKEND"], "ON")
+        self.assertEqual(tests["VCPKG_MANIFEST_FEATURES"], "tests")
+
+    def test_windows_runs_every_test_but_the_linux_only_ones_offscreen(self):
+        preset = {preset["name"]: preset for preset in self.presets["testPresets"]}["windows-msvc-tests"]
+        self.assertEqual(preset["environment"]["QT_QPA_PLATFORM"], "offscreen")
+        self.assertEqual(preset["filter"], {"exclude": {"label": "^linux-only$"}})
 
     def test_linux_presets_give_release_and_debug_builds(self):
         self.assertEqual(resolved(self.configure, "linux-release")["cacheVariables"]["CMAKE_BUILD_TYPE"], "Release")
@@ -98,15 +106,25 @@ class VcpkgManifest(unittest.TestCase):
 
     def test_lists_every_library_with_a_lowest_version(self):
         dependencies = {entry["name"]: entry for entry in self.manifest["dependencies"]}
-        self.assertEqual(set(dependencies), {"qtbase", "qtdeclarative", "qcoro", "qtkeychain-qt6", "openssl",
-                                             "nlohmann-json", "libqrencode"})
+        self.assertEqual(set(dependencies), {"qtbase", "qtdeclarative", "qttranslations", "qttools", "qcoro",
+                                             "qtkeychain-qt6", "openssl", "nlohmann-json", "libqrencode"})
         for name, entry in dependencies.items():
             with self.subTest(name):
                 self.assertRegex(entry.get("version>=", ""), r"^\d+\.\d+\.\d+$")
         self.assertTrue(dependencies["qtbase"]["version>="].startswith("6."))
         self.assertTrue(dependencies["openssl"]["version>="].startswith("3."))
         tests = {entry["name"] for entry in self.manifest["features"]["tests"]["dependencies"]}
-        self.assertEqual(tests, {"gtest", "benchmark"})
+        self.assertEqual(tests, {"gtest", "benchmark", "cpp-httplib", "sqlite3", "zlib"})
+
+    def test_qt_is_pinned_to_the_minor_linux_tests(self):
+        # Every Qt module port at one 6.4 version: a module of another minor does not build against
+        # qtbase, and Qt 6.5's Material 3 style would look different from what the tests see.
+        overrides = {entry["name"]: entry["version"] for entry in self.manifest["overrides"]}
+        self.assertEqual(len(set(overrides.values())), 1, overrides)
+        self.assertRegex(next(iter(overrides.values())), r"^6\.4\.\d+$")
+        qt_modules = {entry["name"] for entry in self.manifest["dependencies"]
+                      if entry["name"].startswith("qt") and entry["name"] != "qtkeychain-qt6"}
+        self.assertLessEqual(qt_modules | {"qtshadertools", "qtlanguageserver"}, set(overrides))
 
     def test_version_and_baseline_match_the_build(self):
         self.assertEqual(self.manifest["version"], project_version())
@@ -140,9 +158,99 @@ class WindowsWorkflow(unittest.TestCase):
                 self.assertIn(name, names, f"{command} {name}")
         self.assertGreaterEqual(used, 5)
 
-    def test_tests_the_libraries_and_makes_the_installer(self):
-        self.assertIn("ctest --preset windows-msvc-core", self.commands)
+    def test_keeps_built_packages_when_a_later_step_fails(self):
+        steps = self.workflow["jobs"]["build"]["steps"]
+        uses = [step.get("uses", "") for step in steps]
+        # actions/cache saves only after a successful job; restore and save apart, save always.
+        self.assertFalse([use for use in uses if use.startswith("actions/cache@")])
+        restore = next(step for step in steps if step.get("uses", "").startswith("actions/cache/restore@"))
+        save = next(step for step in steps if step.get("uses", "").startswith("actions/cache/save@"))
+        self.assertLess(uses.index(restore["uses"]), uses.index(next(u for u in uses if "run-vcpkg" in u)))
+        self.assertIn("always()", save["if"])
+        self.assertEqual(restore["with"]["path"], save["with"]["path"])
+        self.assertEqual(restore["with"]["key"], save["with"]["key"])
+        # The folder cached is the one vcpkg's binary cache writes to; the key names the runner image
+        # and the manifest (whose baseline and overrides decide the ports).
+        folder = restore["with"]["path"]
+        self.assertIn("files," + folder + ",readwrite", self.workflow["jobs"]["build"]["env"]["VCPKG_BINARY_SOURCES"])
+        self.assertIn("ImageOS", self.commands)
+        self.assertIn("ImageVersion", self.commands)
+        self.assertIn("hashFiles('vcpkg.json')", restore["with"]["key"])
+
+    def test_tests_the_program_and_makes_the_installer(self):
+        self.assertIn("ctest --preset windows-msvc-tests", self.commands)
+        self.assertRegex(self.commands, r"check_imports\.py build-windows-msvc-release/installer-stage")
         self.assertRegex(self.commands, r"cmake --build --preset windows-msvc-release --target installer")
+
+
+class VersionText(unittest.TestCase):
+    """Configure with only the standard-C++ libraries (no Qt), which is enough to reach the check."""
+
+    CASES = [
+        ("release", "1.4.2", None),
+        ("build number", "1.4.2+17", None),
+        ("every part at 65535", "65535.65535.65535+65535", None),
+        ("leading zeros", "1.0.00065535", None),
+        ("minor above 65535", "1.65536.0", "65536 does not fit"),
+        ("build number above 65535", "1.0.0+65536", "65536 does not fit"),
+        ("part beyond 64 bits", "1.0.99999999999999999999", "99999999999999999999 does not fit"),
+        ("no patch number", "1.4", "must be MAJOR.MINOR.PATCH"),
+        ("a space", "1.0.0 beta", "must be MAJOR.MINOR.PATCH"),
+        ("an umlaut", "1.0.0-ä", "must be MAJOR.MINOR.PATCH"),
+    ]
+
+    def test_configure_refuses_what_the_windows_file_version_cannot_hold(self):
+        for name, text, error in self.CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as build:
+                result = subprocess.run(
+                    ["cmake", "-S", str(SOURCE), "-B", build, "-DDORMELO_BUILD_APP=OFF", "-DDORMELO_BUILD_TESTS=OFF",
+                     "-DDORMELO_BUILD_BENCH=OFF", "-DDORMELO_VERSION_TEXT=" + text],
+                    capture_output=True, text=True)
+                output = " ".join((result.stdout + result.stderr).split())
+                if error is None:
+                    self.assertEqual(result.returncode, 0, output)
+                else:
+                    self.assertNotEqual(result.returncode, 0, output)
+                    self.assertIn(error, output)
+
+
+class LineEndings(unittest.TestCase):
+    """Git for Windows checks text out with CRLF unless .gitattributes says otherwise."""
+
+    def setUp(self):
+        if not (SOURCE / ".git").exists():
+            self.skipTest("not a Git checkout")
+        listing = subprocess.run(["git", "ls-files", "-s", "-z"], cwd=SOURCE, capture_output=True, check=True)
+        self.files = {}
+        for entry in listing.stdout.decode().split("\0"):
+            if entry:
+                meta, path = entry.split("\t", 1)
+                self.files[path] = meta.split()[0]
+
+    def attributes(self, paths):
+        result = subprocess.run(["git", "check-attr", "-z", "text", "eol", "diff", "--stdin"], cwd=SOURCE,
+                                input="\0".join(paths).encode(), capture_output=True, check=True)
+        fields = result.stdout.decode().split("\0")
+        values = {}
+        for path, attribute, value in zip(fields[0::3], fields[1::3], fields[2::3]):
+            values.setdefault(path, {})[attribute] = value
+        return values
+
+    def test_scripts_keep_lf_and_binary_files_stay_byte_for_byte(self):
+        attributes = self.attributes(list(self.files))
+        for path, mode in self.files.items():
+            data = (SOURCE / path).read_bytes()
+            try:
+                data.decode("utf-8")
+                text = b"\0" not in data
+            except UnicodeDecodeError:
+                text = False
+            with self.subTest(path):
+                if mode == "100755" or data.startswith(b"#!"):
+                    self.assertEqual(attributes[path]["eol"], "lf", "a script without eol=lf")
+                if not text or path.startswith("fuzz/corpus/"):
+                    self.assertEqual(attributes[path]["text"], "unset", "binary content without -text")
+                    self.assertEqual(attributes[path]["diff"], "unset", "binary content without -diff")
 
 
 def resource_id(header, position):
@@ -191,8 +299,10 @@ class VersionResource(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             compiled = pathlib.Path(folder) / "dormelo-decoder-tool.res"
             # Paths go in as relative names or option values: llvm-rc reads a leading "/" as an option, so
-            # an absolute input such as "/check/..." would be taken for "/c".
-            result = subprocess.run([rc, "-no-preprocess", "-fo", str(compiled), "dormelo-decoder-tool.rc"],
+            # an absolute input such as "/check/..." would be taken for "/c". The icon is found through
+            # the include path, as the Windows build gives it.
+            result = subprocess.run([rc, "-no-preprocess", "-I", str(SOURCE / "packaging/icons"), "-fo", str(compiled),
+                                     "dormelo-decoder-tool.rc"],
                                     cwd=BUILD / "packaging", capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
             entries = resources(compiled.read_bytes())
@@ -211,6 +321,32 @@ class VersionResource(unittest.TestCase):
         self.assertEqual(strings.get("OriginalFilename"), "dormelo-decoder-tool.exe")
         self.assertRegex(strings.get("FileVersion", ""), r"^\d+\.\d+\.\d+\.\d+$")
         self.assertTrue(version_text.startswith(strings["FileVersion"].rsplit(".", 1)[0]))
+
+    def test_scripts_read_the_same_wherever_the_folders_lie(self):
+        # rc.exe reads a script without a code-page pragma in the ANSI code page, Inno Setup without a
+        # byte order mark too (before 6.3): a folder name with umlauts comes out garbled.
+        resource = (BUILD / "packaging/dormelo-decoder-tool.rc").read_bytes()
+        self.assertTrue(resource.isascii(), "the version resource script is not pure ASCII")
+        installer = (BUILD / "packaging/dormelo-decoder-tool.iss").read_bytes()
+        self.assertTrue(installer.startswith(b"\xef\xbb\xbf"), "the installer script has no UTF-8 byte order mark")
+        installer.decode("utf-8")
+
+
+class InstallerScript(unittest.TestCase):
+    def setUp(self):
+        self.script = (SOURCE / "packaging/windows/dormelo-decoder-tool.iss.in").read_text(encoding="utf-8-sig")
+        self.setup = dict(re.findall(r"^(\w+)=(.*)$", self.script.split("[Setup]", 1)[1].split("\n[", 1)[0],
+                                     re.MULTILINE))
+
+    def test_installs_the_x64_program_where_the_shipped_qt_runs(self):
+        self.assertEqual(self.setup.get("ArchitecturesAllowed"), "x64os")
+        self.assertEqual(self.setup.get("ArchitecturesInstallIn64BitMode"), "x64os")
+        # Qt 6.4 runs on Windows 10 1809 (build 17763) and later; Qt's pin is in vcpkg.json.
+        qt = next(entry for entry in load_json(SOURCE / "vcpkg.json")["overrides"] if entry["name"] == "qtbase")
+        self.assertTrue(qt["version"].startswith("6.4."))
+        self.assertEqual(self.setup.get("MinVersion"), "10.0.17763")
+        # x64os is Inno Setup 6.3's name; an older compiler must stop rather than guess.
+        self.assertIn("#if VER < EncodeVer(6,3,0)", self.script)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,6 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <unistd.h>
 #include <vector>
 
 namespace dormelo {

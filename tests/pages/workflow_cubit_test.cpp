@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <ostream>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace dormelo {
 
@@ -503,16 +505,21 @@ TEST_F(WorkflowCubitTest, AFailedWriteSaysSoWritesNothingAndKeepsTheDefault) {
         QString target;
         bool needsNonRoot; // root writes into any folder
     } cases[] = {
-        {"folder without write permission", QDir(readOnly.path()).filePath("export.xlsx"), true},
         {"folder that is gone", QDir(filesFolder()).filePath("weg/export.xlsx"), false},
         {"a folder under that name", QDir(filesFolder()).filePath("Ordner.xlsx"), false},
+    // Windows ignores a folder's read-only flag and has no /proc.
+#ifdef Q_OS_UNIX
+        {"folder without write permission", QDir(readOnly.path()).filePath("export.xlsx"), true},
         {"a folder nobody may write, root included", "/proc/export.xlsx", false},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef Q_OS_UNIX
         if (c.needsNonRoot && ::geteuid() == 0) {
             continue;
         }
+#endif
         runTask(m_settings->save(Settings{"/vorher"}));
         runTask(m_cubit->setFilePath(publicKeyContainer()));
         m_cubit->setOverrideDefault(true);
