@@ -186,8 +186,8 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
 
-    // Blocks are independent; workers take the next one until all are done or one has failed.
-    const auto work = [&] {
+    // Blocks are independent; a worker takes the next one until `end`, all are done or one has failed.
+    const auto work = [&](std::size_t end) {
         const PkeyCtxPtr ctx = cipher.newContext();
         Bytes scratch(k);
         if (!ctx) {
@@ -195,7 +195,7 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
         }
         while (!failed) {
             const std::size_t i = next.fetch_add(1);
-            if (i >= blocks) {
+            if (i >= end) {
                 break;
             }
             // OpenSSL wants room for k bytes even though OAEP leaves at most m.
@@ -207,23 +207,32 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
             }
             std::memcpy(out.data() + i * m, scratch.data(), length);
             lengths[i] = length;
+            if (i + 1 == end) {
+                break;
+            }
         }
         OPENSSL_cleanse(scratch.data(), scratch.size());
         ERR_clear_error();
     };
 
     if (blocks > 0) {
-        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, blocks);
+        // The first block alone: a caller trying older keys in turn learns of a wrong one after a
+        // single block, before any thread is started.
+        work(1);
+    }
+    if (blocks > 1 && !failed) {
+        const std::size_t threads =
+            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, blocks - 1);
         std::vector<std::jthread> helpers;
         helpers.reserve(threads - 1);
         for (std::size_t t = 1; t < threads; ++t) {
             try {
-                helpers.emplace_back(work);
+                helpers.emplace_back(work, blocks);
             } catch (const std::system_error&) {
                 break; // fewer threads; the calling thread works on regardless
             }
         }
-        work();
+        work(blocks);
         helpers.clear(); // joins
     }
     if (failed) {
