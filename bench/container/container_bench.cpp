@@ -3,6 +3,7 @@
 // counts the container and what decoding needs, not the writer's work or the allocator's cache.
 #include "container/asymmetric_encryption.h"
 #include "container/errors.h"
+#include "container/nocta_reader.h"
 #include "container/nocta_repository.h"
 #include "container/writer/nocta_writer.h"
 
@@ -145,9 +146,34 @@ BENCHMARK(parseNoctaV4AfterAWrongKey)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// A public-key container of 1 MiB opened by a reader that tries `range(0)` older keys of the same
+// size first, newest first: each wrong key should cost about one RSA block, not a whole decoding.
+void readerWithOlderKeys(benchmark::State& state) {
+    static const std::vector<RsaKeyPair> older = [] {
+        std::vector<RsaKeyPair> pairs;
+        for (int i = 0; i < 3; ++i) {
+            pairs.push_back(generateTestKeyPair(4096));
+        }
+        return pairs;
+    }();
+    const auto tries = static_cast<std::size_t>(state.range(0));
+    const Bytes file = writePublicKeyContainer(payloadOf(1 << 20), key4096().publicKey);
+    for (auto _ : state) {
+        const NoctaReader reader(file);
+        for (std::size_t i = 0; i < tries; ++i) {
+            try {
+                benchmark::DoNotOptimize(reader.decryptWithPrivateKey(older.at(i).privateKey));
+            } catch (const NoctaDecodingException&) {
+            }
+        }
+        benchmark::DoNotOptimize(reader.decryptWithPrivateKey(key4096().privateKey));
+    }
+}
+
 // Wall-clock time: the RSA blocks are decrypted on all hardware threads.
 BENCHMARK(parseNoctaV4)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(parseNoctaV3)->Arg(1 << 20)->Arg(16 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(readerWithOlderKeys)->Arg(0)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Peak memory of one decoding in a process of its own, so nothing of the writer's work counts:
 //   --write-container v3|v4 SIZE DIR   writes DIR/container.nocta (and DIR/key.bin for v4)

@@ -31,14 +31,13 @@ int main(int argc, char** argv) {
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const std::optional<QString> filePath = dormelo::startupFilePath(arguments);
-    // A second start gives its container to the window that is open already and ends.
+    // A second start gives its container to the window that is open already and ends. The one that
+    // listens does so before its window is built: what later starts hand over waits in the socket
+    // until the event loop runs.
     dormelo::SingleInstance instance(dormelo::SingleInstance::defaultName());
-    if (instance.handOver(filePath)) {
+    if (instance.start(filePath) == dormelo::SingleInstance::Start::handedOver) {
         return 0;
     }
-    // Listening before the window is built keeps a start at the same moment from opening a second
-    // one; what it hands over waits in the socket until the event loop runs.
-    instance.listen();
 
     dormelo::registerService("Paketinformationen", [] { dormelo::PackageInfoProvider::instance(); });
     dormelo::registerService("Standardordner", [] {
@@ -72,10 +71,16 @@ int main(int argc, char** argv) {
         window = std::make_unique<dormelo::MainWindow>(filePath);
         crashReporter.setWindow(window->window());
         dormelo::MainWindow* shown = window.get();
+        // The debug line names no path: a container's name often carries the patient's.
         QObject::connect(&instance, &dormelo::SingleInstance::openRequested, window->window(),
-                         [shown](const QString& path) { shown->openFile(path); });
-        QObject::connect(&instance, &dormelo::SingleInstance::raiseRequested, window->window(),
-                         [shown] { shown->raise(); });
+                         [shown](const QString& path) {
+                             qDebug("handed over: container");
+                             shown->openFile(path);
+                         });
+        QObject::connect(&instance, &dormelo::SingleInstance::raiseRequested, window->window(), [shown] {
+            qDebug("handed over: raise");
+            shown->raise();
+        });
     } catch (...) {
         return dormelo::failStartup(std::current_exception());
     }

@@ -1,4 +1,5 @@
 // Entry point for reading ".nocta" containers: the outer hull, then a password or public-key payload.
+// Each call reads its container afresh; NoctaReader keeps one for several steps.
 #pragma once
 
 #include "container/nocta.h"
@@ -30,9 +31,6 @@ public:
     // Whether the hull names a public-key container, the only kind that needs the private key.
     // Throws NoctaDecodingException when the hull cannot be read.
     [[nodiscard]] bool isPublicKeyContainer(std::span<const std::uint8_t> bytes) const;
-
-private:
-    [[nodiscard]] Nocta _decryptNoctaHull(std::span<const std::uint8_t> bytes) const;
 };
 
 } // namespace dormelo

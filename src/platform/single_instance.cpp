@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #ifdef Q_OS_WIN
+#include <memory>
 #include <windows.h>
 #else
 #include <cerrno>
@@ -29,11 +32,23 @@ const QByteArray openCommand = QByteArrayLiteral("open\n");
 const QByteArray confirmation = QByteArrayLiteral("ok");
 // A client that connects and sends nothing is not kept for longer than this.
 constexpr int idleMs = 5000;
+// A start that waits for the lock, or found the name taken, tries again after this pause.
+constexpr int retryPauseMs = 20;
 
 QByteArray framed(const QByteArray& payload) {
     QByteArray message(headerBytes, '\0');
     qToBigEndian(static_cast<quint32>(payload.size()), message.data());
     return message + payload;
+}
+
+// The message for a path or for a raise; none for a path too long to send.
+std::optional<QByteArray> messageFor(const std::optional<QString>& path) {
+    const QByteArray payload =
+        path ? openCommand + QDir::cleanPath(QFileInfo(*path).absoluteFilePath()).toUtf8() : raiseCommand;
+    if (payload.size() > qsizetype(SingleInstance::maxMessageBytes)) {
+        return std::nullopt;
+    }
+    return framed(payload);
 }
 
 int remainingMs(const QDeadlineTimer& deadline) {
@@ -65,6 +80,59 @@ QString ownTempFolder() {
         return {};
     }
     return isPrivateFolder(path) ? path : QString();
+}
+#endif
+
+#ifdef Q_OS_WIN
+struct HandleCloser {
+    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+using OwnedHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+// The user SID of a process's token, as bytes; empty when it cannot be read.
+QByteArray userOf(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        return {};
+    }
+    const OwnedHandle owned(token);
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    QByteArray buffer(qsizetype(size), Qt::Uninitialized);
+    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        return {};
+    }
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(buffer.constData())->User.Sid;
+    if (!::IsValidSid(sid)) {
+        return {};
+    }
+    return QByteArray(static_cast<const char*>(sid), qsizetype(::GetLengthSid(sid)));
+}
+
+// Pipe names are global: anyone may create one under our name first. Only a server that runs as
+// this user in this session is given a path, which often carries a patient's name.
+bool servedByThisUser(const QLocalSocket& socket) {
+    ULONG serverId = 0;
+    if (!::GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()), &serverId)) {
+        return false;
+    }
+    DWORD serverSession = 0;
+    DWORD ownSession = 0;
+    if (!::ProcessIdToSessionId(serverId, &serverSession) ||
+        !::ProcessIdToSessionId(::GetCurrentProcessId(), &ownSession) || serverSession != ownSession) {
+        return false;
+    }
+    const OwnedHandle server(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, serverId));
+    if (!server) {
+        return false;
+    }
+    const QByteArray serverUser = userOf(server.get());
+    return !serverUser.isEmpty() && serverUser == userOf(::GetCurrentProcess());
+}
+#else
+bool servedByThisUser(const QLocalSocket&) {
+    // The socket lies in a folder that only this user may enter.
+    return true;
 }
 #endif
 
@@ -105,23 +173,44 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::handOver(const std::optional<QString>& path, int timeoutMs) {
-    if (m_name.isEmpty()) {
-        return false;
+SingleInstance::Start SingleInstance::start(const std::optional<QString>& path, int timeoutMs) {
+    if (m_name.isEmpty() || !messageFor(path)) {
+        return Start::alone;
     }
-    const QByteArray payload =
-        path ? openCommand + QDir::cleanPath(QFileInfo(*path).absoluteFilePath()).toUtf8() : raiseCommand;
-    if (payload.size() > qsizetype(maxMessageBytes)) {
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (handOver(path, remainingMs(deadline))) {
+            return Start::handedOver;
+        }
+        if (deadline.hasExpired()) {
+            return Start::alone;
+        }
+        switch (claim(deadline)) {
+        case Claim::listening:
+            return Start::listening;
+        case Claim::failed:
+            return Start::alone;
+        case Claim::taken:
+            // Another start listens since a moment ago; its window may not be up yet.
+            QThread::msleep(retryPauseMs);
+            break;
+        }
+    }
+}
+
+bool SingleInstance::handOver(const std::optional<QString>& path, int timeoutMs) {
+    const std::optional<QByteArray> message = messageFor(path);
+    if (m_name.isEmpty() || !message) {
         return false;
     }
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(m_name);
-    if (!socket.waitForConnected(remainingMs(deadline))) {
+    if (!socket.waitForConnected(remainingMs(deadline)) || !servedByThisUser(socket)) {
         return false;
     }
     allowOtherToComeForward();
-    socket.write(framed(payload));
+    socket.write(*message);
     socket.flush();
     QByteArray answer;
     while (answer.size() < confirmation.size()) {
@@ -133,17 +222,41 @@ bool SingleInstance::handOver(const std::optional<QString>& path, int timeoutMs)
     return answer == confirmation;
 }
 
-bool SingleInstance::listen() {
+bool SingleInstance::listen(int timeoutMs) {
     if (m_name.isEmpty() || m_server != nullptr) {
         return m_server != nullptr;
     }
+    return claim(QDeadlineTimer(timeoutMs)) == Claim::listening;
+}
+
+QString SingleInstance::lockFilePath() const {
+#ifdef Q_OS_WIN
+    // A pipe name is no path; the user's own temp folder holds the lock.
+    return QDir::temp().filePath(m_name + QStringLiteral(".lock"));
+#else
+    return m_name + QStringLiteral(".lock");
+#endif
+}
+
+SingleInstance::Claim SingleInstance::claim(const QDeadlineTimer& deadline) {
+    // Without the lock, two starts could each find nobody listening and each listen; on Unix the
+    // later one would take the name over from the earlier one. Each start holds it for a moment
+    // only, so it is tried in short steps (QLockFile's own wait doubles its pauses).
+    QLockFile lock(lockFilePath());
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
+            return Claim::failed;
+        }
+        QThread::msleep(retryPauseMs);
+    }
     {
-        // Someone answering is an instance that started at the same moment: it keeps the name. A
-        // socket nobody answers on was left by a crashed run.
+        // Someone answering has listened since this start tried to hand over. A socket nobody
+        // answers on was left by a crashed run.
         QLocalSocket probe;
         probe.connectToServer(m_name);
         if (probe.waitForConnected(1000)) {
-            return false;
+            // A stranger's pipe under our name is never handed a path, nor can it be replaced.
+            return servedByThisUser(probe) ? Claim::taken : Claim::failed;
         }
     }
     QLocalServer::removeServer(m_name);
@@ -151,11 +264,11 @@ bool SingleInstance::listen() {
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_name)) {
         delete server;
-        return false;
+        return Claim::failed;
     }
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    return true;
+    return Claim::listening;
 }
 
 void SingleInstance::accept() {
@@ -163,7 +276,10 @@ void SingleInstance::accept() {
         socket->setReadBufferSize(headerBytes + maxMessageBytes + 1);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { receive(socket); });
-        QTimer::singleShot(idleMs, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(idleMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         receive(socket);
     }
 }

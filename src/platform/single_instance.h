@@ -1,12 +1,15 @@
 // One window per user and session. A second start (a double-click on another container, or the
 // tool started again from a command line) hands its path, or only the wish to see the window, to
-// the running instance over a local socket and ends without a window of its own.
+// the running instance over a local socket and ends without a window of its own. Starts at the same
+// moment (a file manager opening several containers at once) settle under a lock file which of them
+// listens; every other one hands over to it.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <optional>
 
+class QDeadlineTimer;
 class QLocalServer;
 class QLocalSocket;
 
@@ -18,6 +21,14 @@ class SingleInstance final : public QObject {
 public:
     // Larger messages are refused: a Windows long path in UTF-8 with room to spare.
     static constexpr quint32 maxMessageBytes = 128 * 1024;
+    // How long a start waits for the running instance; it may itself be starting, on a busy machine.
+    static constexpr int startTimeoutMs = 20000;
+
+    enum class Start {
+        handedOver, // a running instance took the path: this start ends
+        listening,  // this is the one instance; later starts hand over to it
+        alone,      // neither was possible: a window of its own, and no hand-overs
+    };
 
     // The socket of this user's session: on Unix in a folder only the user may enter
     // (XDG_RUNTIME_DIR, or a folder of the user's own in the temp folder); on Windows a pipe named
@@ -28,6 +39,10 @@ public:
     explicit SingleInstance(QString name, QObject* parent = nullptr);
     ~SingleInstance() override;
 
+    // Hands the path (or the wish to see the window) to the running instance, or becomes the one
+    // that later starts hand over to. A start that loses the race to listen hands over to the winner.
+    [[nodiscard]] Start start(const std::optional<QString>& path, int timeoutMs = startTimeoutMs);
+
     // Gives a running instance the path (made absolute, since that instance has another working
     // folder), or asks it to come to the front when there is no path. True once that instance has
     // confirmed; false when none answers in time.
@@ -35,15 +50,20 @@ public:
 
     // Waits for later starts. A socket left behind by a crashed run is removed first; false when
     // another running instance answers on the name or the socket cannot be made.
-    bool listen();
+    bool listen(int timeoutMs = startTimeoutMs);
 
     [[nodiscard]] const QString& name() const { return m_name; }
 
 signals:
+    // One for every container handed over, in the order they arrived.
     void openRequested(const QString& path);
     void raiseRequested();
 
 private:
+    enum class Claim { listening, taken, failed };
+    // Probe, removal of a stale socket and listen, under the lock file that every start takes.
+    [[nodiscard]] Claim claim(const QDeadlineTimer& deadline);
+    [[nodiscard]] QString lockFilePath() const;
     void accept();
     void receive(QLocalSocket* socket);
 

@@ -1,12 +1,15 @@
 // The real program started the way a double-click or a command line starts it: whatever the
-// arguments, it writes its one start-up line and keeps its window open; a second start hands over
-// to the first and ends.
+// arguments, it writes its start-up line and keeps its window open; a second start hands over to
+// the first and ends.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -77,18 +80,76 @@ TEST(AppProcess, ASecondStartHandsOverToTheFirstAndEnds) {
     }
     ASSERT_TRUE(session.listening());
 
-    for (const QStringList& arguments : {QStringList{container}, QStringList{}}) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
+    QByteArray firstOutput;
+    const struct {
+        QStringList arguments;
+        QByteArray received;
+    } starts[] = {
+        {{container}, "handed over: container"},
+        {{}, "handed over: raise"},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.arguments.join(' ').toStdString());
         QProcess second;
-        session.start(second, arguments);
+        session.start(second, start.arguments);
         ASSERT_TRUE(second.waitForFinished(15000)) << "a second window stays open";
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
         EXPECT_FALSE(second.readAllStandardError().contains("args:")) << "no window was built";
+        // The first window took it.
+        for (int i = 0; i < 100 && !firstOutput.contains(start.received); ++i) {
+            first.waitForReadyRead(100);
+            firstOutput += first.readAllStandardError();
+        }
+        EXPECT_EQ(firstOutput.count(start.received), 1) << firstOutput.toStdString();
     }
+    EXPECT_FALSE(firstOutput.contains(container.toUtf8())) << "the path stays out of the output";
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();
+}
+
+// A file manager's multi-selection: one start per container, all at the same moment.
+TEST(AppProcess, StartsAtTheSameMomentOpenOneWindowThatTakesEveryContainer) {
+    const Session session;
+    constexpr int starts = 4;
+    std::vector<std::unique_ptr<QProcess>> apps;
+    for (int i = 0; i < starts; ++i) {
+        const QString container = QDir(session.folder()).filePath(QStringLiteral("Tagebuch %1.nocta").arg(i));
+        QFile file(container);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        apps.push_back(std::make_unique<QProcess>());
+        session.start(*apps.back(), {container});
+    }
+    const auto ended = [&] {
+        return std::count_if(apps.begin(), apps.end(),
+                             [](const auto& app) { return app->state() == QProcess::NotRunning; });
+    };
+    for (int i = 0; i < 300 && ended() < starts - 1; ++i) {
+        apps[i % starts]->waitForFinished(100);
+    }
+    QProcess* window = nullptr;
+    for (const auto& app : apps) {
+        if (app->state() != QProcess::NotRunning) {
+            EXPECT_EQ(window, nullptr) << "a second window stays open";
+            window = app.get();
+            continue;
+        }
+        EXPECT_EQ(app->exitCode(), 0) << app->readAllStandardError().toStdString();
+        EXPECT_FALSE(app->readAllStandardError().contains("args:")) << "no window was built";
+    }
+    ASSERT_NE(window, nullptr);
+    QByteArray output;
+    for (int i = 0; i < 100 && output.count("handed over: container") < starts - 1; ++i) {
+        window->waitForReadyRead(100);
+        output += window->readAllStandardError();
+    }
+    EXPECT_EQ(output.count("handed over: container"), starts - 1) << output.toStdString();
+    for (const auto& app : apps) {
+        app->kill();
+        app->waitForFinished();
+    }
 }
 
 } // namespace

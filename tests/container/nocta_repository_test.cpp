@@ -2,6 +2,7 @@
 #include "container/errors.h"
 #include "container/nocta_repository.h"
 #include "test_keys.h"
+#include "valid_containers.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -9,7 +10,8 @@
 namespace dormelo {
 namespace {
 
-constexpr std::string_view password = "01.01.1990";
+using test::password;
+using test::validContainers;
 
 enum class Outcome { decoded, parseException, decodingException };
 
@@ -50,38 +52,6 @@ Outcome runV4(const Bytes& file, const RsaPrivateKey& key = test::key2048().priv
 
 std::string base64Of(const Bytes& bytes) {
     return encodeBase64(bytes);
-}
-
-struct ValidContainer {
-    std::string name;
-    Bytes file;
-    Bytes payload;
-    bool publicKey;
-};
-
-std::vector<ValidContainer> validContainers() {
-    const auto& key = test::key2048().publicKey;
-    const Bytes payload = test::samplePayload(1000); // 1000 = 4 full blocks of 214 and a short one
-    const Bytes sealed = sealPasswordPayload(payload, password);
-    return {
-        {"password, type symmetric", writePasswordContainer(payload, password), payload, false},
-        {"password, type absent", writePasswordContainer(payload, password, std::nullopt), payload, false},
-        {"password, type null",
-         writeHullJson(R"({"version":"3","data":")" + base64Of(sealed) + R"(","encryptionType":null})"),
-         payload, false},
-        {"password, empty version and extra keys",
-         writeHullJson(R"({"extra":[1,{"a":null}],"data":")" + base64Of(sealed) + R"(","version":""})"),
-         payload, false},
-        {"password, data given twice, the last counts",
-         writeHullJson(R"({"version":"3","data":")" + std::string(5000, 'A') + R"(","data":")" +
-                       base64Of(sealed) + "\"}"),
-         payload, false},
-        {"password, empty spreadsheet", writePasswordContainer({}, password), {}, false},
-        {"public key, full blocks", writePublicKeyContainer(payload, key), payload, true},
-        {"public key, short messages", writeContainer(encryptRsaOaepBlocks(payload, key, 37), "asymmetric"),
-         payload, true},
-        {"public key, empty data", writeContainer({}, "asymmetric"), {}, true},
-    };
 }
 
 TEST(NoctaRepository, DecodesEveryKindOfValidContainerAndRefusesTheOtherKind) {

@@ -3,15 +3,21 @@
 #include "platform/single_instance.h"
 #include "support/wait.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -111,6 +117,7 @@ TEST_F(SingleInstanceTest, WithoutARunningInstanceNothingIsHandedOverAndTheNameI
     EXPECT_FALSE(SingleInstance(m_name).handOver(QStringLiteral("/daten/Bericht.nocta"), 1000));
     EXPECT_FALSE(SingleInstance(QString()).handOver(std::nullopt));
     EXPECT_FALSE(SingleInstance(QString()).listen());
+    EXPECT_EQ(SingleInstance(QString()).start(std::nullopt), SingleInstance::Start::alone);
 
     Running first(m_name);
     ASSERT_TRUE(first.instance.listen());
@@ -118,6 +125,101 @@ TEST_F(SingleInstanceTest, WithoutARunningInstanceNothingIsHandedOverAndTheNameI
     EXPECT_FALSE(elsewhere([name = m_name] { return SingleInstance(name).listen(); }));
     EXPECT_TRUE(handOver(m_name, std::nullopt));
     EXPECT_TRUE(waitUntil([&] { return first.raised.size() == 1; }));
+}
+
+// A file manager opening a selection of containers starts one process per file, all at once. Each
+// process here is a start of the tool without its window.
+TEST_F(SingleInstanceTest, StartsAtTheSameMomentMakeOneListenerThatReceivesEveryPath) {
+    constexpr int starts = 8;
+    // Far enough ahead that every process is up and waiting when the moment comes.
+    const QString moment = QString::number(QDateTime::currentMSecsSinceEpoch() + 2000);
+    QStringList paths;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < starts; ++i) {
+        paths << m_dir.filePath(QStringLiteral("Tagebuch Nr. %1.nocta").arg(i));
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(QStringLiteral(DORMELO_SINGLE_INSTANCE_START_PATH),
+                                {m_name, moment, paths.back()});
+    }
+    std::vector<QByteArray> outputs(starts);
+    const auto read = [&] {
+        for (int i = 0; i < starts; ++i) {
+            outputs[i] += processes[i]->readAllStandardOutput();
+        }
+    };
+    const auto ended = [&] {
+        return std::count_if(processes.begin(), processes.end(),
+                             [](const auto& process) { return process->state() == QProcess::NotRunning; });
+    };
+    // Every "open" line of every process, sorted and one per line.
+    const auto opened = [&] {
+        QStringList all;
+        for (const QByteArray& output : outputs) {
+            for (const QByteArray& line : output.split('\n')) {
+                if (line.startsWith("open ")) {
+                    all << QString::fromUtf8(line.mid(5));
+                }
+            }
+        }
+        all.sort();
+        return all.join(QLatin1Char('\n')).toStdString();
+    };
+    paths.sort();
+    const std::string expected = paths.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read();
+            return ended() == starts - 1 && opened() == expected;
+        },
+        60000));
+    read();
+    EXPECT_EQ(opened(), expected) << "every container reaches the one that listens, once";
+    EXPECT_EQ(ended(), starts - 1) << "exactly one start stays";
+    int listening = 0;
+    for (int i = 0; i < starts; ++i) {
+        SCOPED_TRACE(i);
+        if (processes[i]->state() == QProcess::NotRunning) {
+            EXPECT_EQ(processes[i]->exitCode(), 0) << processes[i]->readAllStandardError().toStdString();
+            EXPECT_EQ(outputs[i].toStdString(), "handed over\n");
+        } else {
+            ++listening;
+            EXPECT_TRUE(outputs[i].startsWith("listening\n")) << outputs[i].toStdString();
+        }
+    }
+    EXPECT_EQ(listening, 1);
+    for (const auto& process : processes) {
+        process->kill();
+        process->waitForFinished();
+    }
+}
+
+// A start that found nobody, and then the name taken once it had the lock, hands over instead of
+// listening.
+TEST_F(SingleInstanceTest, AStartThatLosesTheRaceToListenHandsOverToTheWinner) {
+    QLockFile winnersLock(m_name + QStringLiteral(".lock"));
+    ASSERT_TRUE(winnersLock.tryLock(0));
+    auto late = std::async(std::launch::async, [name = m_name] {
+        return SingleInstance(name).start(QStringLiteral("/daten/Zweiter.nocta"));
+    });
+    QThread::msleep(300); // it found nobody listening and waits for the lock
+    QLocalServer winner;
+    ASSERT_TRUE(winner.listen(m_name));
+    QByteArray received;
+    QObject::connect(&winner, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* socket = winner.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::readyRead, [&received, socket] {
+                received += socket->readAll();
+                if (received.endsWith(".nocta")) {
+                    socket->write("ok");
+                }
+            });
+        }
+    });
+    winnersLock.unlock();
+    ASSERT_TRUE(waitUntil([&] { return late.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                          25000));
+    EXPECT_EQ(late.get(), SingleInstance::Start::handedOver);
+    EXPECT_EQ(received.mid(4).toStdString(), "open\n/daten/Zweiter.nocta");
 }
 
 // A crashed run leaves its socket file behind; nobody answers on it.

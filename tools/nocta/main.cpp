@@ -2,7 +2,7 @@
 // command line. Exit codes: 0 done, 1 decryption or file access failed, 2 wrong command line.
 #include "command_line.h"
 #include "container/errors.h"
-#include "container/nocta_repository.h"
+#include "container/nocta_reader.h"
 #include "container/writer/nocta_writer.h"
 #include "failure.h"
 #include "files.h"
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #ifdef _WIN32
 #include <algorithm>
@@ -168,33 +169,24 @@ int encrypt(const CommandLine& line) {
 int decrypt(const CommandLine& line) {
     const auto [option, value] = keyOption(line, {"--key-backup", "--birth-date"});
     const auto [input, output] = inputAndOutput(line);
-    const dormelo::NoctaRepository repository;
+    const bool withKey = option == "--key-backup";
+    const std::optional<dormelo::RsaPrivateKey> key =
+        withKey ? std::optional(loadKeyBackup(value).privateKey) : std::nullopt;
+    const std::string_view doubt =
+        withKey ? "Falscher Schlüssel oder beschädigte Datei?" : "Geburtsdatum falsch oder Datei beschädigt?";
     Bytes spreadsheet;
-    if (option == "--key-backup") {
-        const dormelo::RsaPrivateKey key = loadKeyBackup(value).privateKey;
-        const Bytes container = readFile(input);
-        try {
-            spreadsheet = repository.parseNoctaV4(container, key);
-        } catch (const dormelo::NoctaParseExpection&) {
-            throw Failure(exitFailed,
-                          "Fehler beim Entschlüsseln. " + quoted(input) +
-                              " ist mit einem Passwort verschlüsselt: bitte --birth-date angeben.");
-        } catch (const dormelo::NoctaDecodingException&) {
-            throw Failure(exitFailed,
-                          "Fehler beim Entschlüsseln. Falscher Schlüssel oder beschädigte Datei?");
-        }
-    } else {
-        const Bytes container = readFile(input);
-        try {
-            spreadsheet = repository.parseNoctaV3(container, value);
-        } catch (const dormelo::NoctaParseExpection&) {
+    try {
+        const dormelo::NoctaReader reader(readFile(input));
+        if (reader.isPublicKeyContainer() != withKey) {
             throw Failure(exitFailed, "Fehler beim Entschlüsseln. " + quoted(input) +
-                                          " ist für einen öffentlichen Schlüssel verschlüsselt: bitte "
-                                          "--key-backup angeben.");
-        } catch (const dormelo::NoctaDecodingException&) {
-            throw Failure(exitFailed,
-                          "Fehler beim Entschlüsseln. Geburtsdatum falsch oder Datei beschädigt?");
+                                          (withKey ? " ist mit einem Passwort verschlüsselt: bitte "
+                                                     "--birth-date angeben."
+                                                   : " ist für einen öffentlichen Schlüssel verschlüsselt: "
+                                                     "bitte --key-backup angeben."));
         }
+        spreadsheet = withKey ? reader.decryptWithPrivateKey(*key) : reader.decryptWithPassword(value);
+    } catch (const dormelo::NoctaDecodingException&) {
+        throw Failure(exitFailed, "Fehler beim Entschlüsseln. " + std::string(doubt));
     }
     writeFileAtomically(output, spreadsheet);
     std::cout << "Entschlüsseln erfolgreich. Gespeichert in " << quoted(output) << ".\n";

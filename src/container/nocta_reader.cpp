@@ -1,0 +1,77 @@
+#include "container/nocta_reader.h"
+
+#include "container/asymmetric_encryption.h"
+#include "container/base64.h"
+#include "container/errors.h"
+#include "container/hull_json.h"
+#include "container/symmetric_encryption.h"
+#include "container/utf8.h"
+
+#include <dormelo/build_settings.h>
+
+namespace dormelo {
+namespace {
+
+// The key of a password payload: the password followed by the build's suffix.
+SymmetricEncryption passwordCipher(std::string_view password) {
+    std::string keyText(password);
+    keyText += build::passwordSuffixText;
+    return SymmetricEncryption(std::move(keyText));
+}
+
+} // namespace
+
+Nocta NoctaReader::decryptHull(std::span<const std::uint8_t> bytes) {
+    nlohmann::ordered_json object;
+    {
+        std::string text = SymmetricEncryption(std::string(build::hullKeyText)).decryptText(bytes);
+        if (!isValidUtf8(text)) {
+            throw NoctaDecodingException("hull is not UTF-8");
+        }
+        object = parseHullJson(std::move(text));
+    }
+    return Nocta::fromJson(std::move(object));
+}
+
+NoctaReader::NoctaReader(std::span<const std::uint8_t> bytes) {
+    Nocta hull = decryptHull(bytes);
+    m_version = std::move(hull.version);
+    m_encryptionType = hull.encryptionType;
+    try {
+        m_payload = decodeBase64(hull.data);
+    } catch (const NoctaDecodingException&) {
+        // Reported by the decryption that needs it, after its test of the kind.
+    }
+}
+
+const Bytes& NoctaReader::payload() const {
+    if (!m_payload) {
+        throw NoctaDecodingException("payload is not Base64");
+    }
+    return *m_payload;
+}
+
+const Bytes& NoctaReader::passwordPayload() const {
+    if (m_encryptionType.has_value() && m_encryptionType != EncryptionType::symmetric) {
+        throw NoctaParseExpection();
+    }
+    return payload();
+}
+
+Bytes NoctaReader::decryptWithPassword(std::string_view password) const& {
+    return passwordCipher(password).decrypt(passwordPayload());
+}
+
+Bytes NoctaReader::decryptWithPassword(std::string_view password) && {
+    (void)passwordPayload();
+    return passwordCipher(password).decrypt(std::move(*m_payload));
+}
+
+Bytes NoctaReader::decryptWithPrivateKey(const RsaPrivateKey& privateKey) const {
+    if (m_encryptionType != EncryptionType::asymmetric) {
+        throw NoctaParseExpection();
+    }
+    return AsymmetricEncryption(privateKey).decrypt(payload());
+}
+
+} // namespace dormelo
