@@ -140,6 +140,7 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
                                                                      nullptr,
                                                                      account.clientRepository,
                                                                      keys,
+                                                                     account.keyBackupLedger,
                                                                      dialogs,
                                                                      std::make_shared<RecordingUrlLauncher>(),
                                                                      {}});

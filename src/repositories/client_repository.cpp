@@ -153,6 +153,10 @@ QCoro::Task<void> ClientRepository::update(QString publicKey) {
     fireAndForget(_save(Client::fromJson(data)));
 }
 
+QCoro::Task<void> ClientRepository::checkSignIn() {
+    co_await _renewRunningOutToken();
+}
+
 QCoro::Task<void> ClientRepository::_renewRunningOutToken() {
     const QString token = m_api.token();
     const double now = nowSeconds();

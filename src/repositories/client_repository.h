@@ -35,6 +35,10 @@ public:
     // Uploads the public key; a token that runs out within tokenRenewalMargin is renewed first, one
     // that has run out raises ApiTokenExpiredException without a request.
     QCoro::Task<void> update(QString publicKey);
+    // Before work that a signed-in request must follow: renews a token that runs out within
+    // tokenRenewalMargin; raises ApiTokenExpiredException, without a request, for one that has run
+    // out. A renewal that fails otherwise passes its failure on.
+    QCoro::Task<void> checkSignIn();
     QCoro::Task<void> logout();
     QCoro::Task<void> requestPasswordReset();
     QCoro::Task<void> requestVerificationEmail();

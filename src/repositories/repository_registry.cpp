@@ -35,6 +35,9 @@ RepositoryRegistry::RepositoryRegistry(std::shared_ptr<ClientRepository> client,
 const std::shared_ptr<KeyManagementRepository>& RepositoryRegistry::keyRepository() const {
     return required(m_platform.keys, "key store");
 }
+const std::shared_ptr<KeyBackupLedger>& RepositoryRegistry::keyBackupLedger() const {
+    return required(m_platform.backups, "key backup ledger");
+}
 const std::shared_ptr<FileDialogs>& RepositoryRegistry::fileDialogs() const {
     return required(m_platform.dialogs, "file dialogs");
 }

@@ -15,6 +15,7 @@ class AdRepository;
 class AppInfoRepository;
 class ClientRepository;
 class FileDialogs;
+class KeyBackupLedger;
 class KeyManagementRepository;
 class SettingsRepository;
 class UrlLauncher;
@@ -23,12 +24,13 @@ class RepositoryRegistry : public QObject {
     Q_OBJECT
 
 public:
-    // The key store and the system's dialogs and browser; a page that needs one that is missing
-    // fails to build its holder.
+    // The key store, its backup bookkeeping and the system's dialogs and browser; a page that
+    // needs one that is missing fails to build its holder.
     struct Platform {
         std::shared_ptr<KeyManagementRepository> keys;
         std::shared_ptr<FileDialogs> dialogs;
         std::shared_ptr<UrlLauncher> urls;
+        std::shared_ptr<KeyBackupLedger> backups;
     };
 
     RepositoryRegistry(std::shared_ptr<ClientRepository> client, std::shared_ptr<AdRepository> ad,
@@ -45,8 +47,9 @@ public:
     [[nodiscard]] const std::shared_ptr<AdRepository>& adRepository() const { return m_ad; }
     [[nodiscard]] const std::shared_ptr<AppInfoRepository>& appInfoRepository() const { return m_appInfo; }
     [[nodiscard]] const std::shared_ptr<SettingsRepository>& settingsRepository() const { return m_settings; }
-    // These three throw StateError when the registry was built without them.
+    // These throw StateError when the registry was built without them.
     [[nodiscard]] const std::shared_ptr<KeyManagementRepository>& keyRepository() const;
+    [[nodiscard]] const std::shared_ptr<KeyBackupLedger>& keyBackupLedger() const;
     [[nodiscard]] const std::shared_ptr<FileDialogs>& fileDialogs() const;
     [[nodiscard]] const std::shared_ptr<UrlLauncher>& urlLauncher() const;
 

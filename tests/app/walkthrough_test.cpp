@@ -347,12 +347,16 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     EXPECT_EQ(ui.text(QStringLiteral("profileName")), practiceName);
     EXPECT_EQ(ui.text(QStringLiteral("profileAddress")), practiceAddress);
     EXPECT_EQ(ui.text(QStringLiteral("profileJobTitle")), jobTitle);
+    // Until its backup is written, the new pair exists only on this computer.
+    EXPECT_EQ(ui.text(QStringLiteral("menuBackupMissing")),
+              QStringLiteral("Ihr Schlüsselpaar ist noch nicht gesichert."));
     picture(QStringLiteral("menu"));
     const QString backup = QDir(files.path()).filePath(QStringLiteral("Praxis.noctaKey"));
     ASSERT_NO_FATAL_FAILURE(menuEntryWithFile("menuExportKeys", backup,
                                               QStringLiteral("Schlüssel wurden erfolgreich exportiert."),
                                               QStringLiteral("keys-exported")));
     ASSERT_TRUE(QFileInfo::exists(backup));
+    EXPECT_TRUE(waitUntil([&] { return !ui.isShown(QStringLiteral("menuBackupMissing")); }));
     EXPECT_TRUE(dialogs->saveRequests().last().proposedName.endsWith(QStringLiteral(".noctaKey")));
 
     // The legal pages open in the browser.

@@ -533,8 +533,11 @@ struct ScriptedAccount {
     LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()),
                          std::make_shared<InMemorySecretStore>()};
     std::shared_ptr<ClientRepository> repository = std::make_shared<ClientRepository>(api, storage);
-    RepositoryRegistry registry{
-        repository, nullptr, nullptr, nullptr, {nullptr, nullptr, std::make_shared<RecordingUrlLauncher>()}};
+    RepositoryRegistry registry{repository,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                {nullptr, nullptr, std::make_shared<RecordingUrlLauncher>(), nullptr}};
 
     [[nodiscard]] static QByteArray signInAnswer() {
         return R"({"token":")" + test::tokenExpiringIn(3600).toUtf8() + R"(","record":)" + record + "}";

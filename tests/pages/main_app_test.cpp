@@ -117,6 +117,7 @@ TEST_F(MainAppTest, AnUploadAfterTheSignInRanOutIsOfferedAgainAfterTheNextSignIn
                                     cubit,
                                     std::make_shared<ClientRepository>(api, storage, std::move(clock)),
                                     keys,
+                                    std::make_shared<KeyBackupLedger>(storage),
                                     std::make_shared<ScriptedFileDialogs>(),
                                     std::make_shared<RecordingUrlLauncher>(),
                                     {}});

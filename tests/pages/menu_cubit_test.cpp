@@ -3,6 +3,8 @@
 #include "container/writer/nocta_writer.h"
 #include "data_providers/package_info_provider.h"
 #include "handout/pdf_tools.h"
+#include "pages/login/state/login_cubit.h"
+#include "pages/login/state/login_messages.h"
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/menu_cubit.h"
 #include "pages/main_window/state/menu_messages.h"
@@ -22,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <vector>
@@ -51,6 +55,13 @@ QString backupOf(const QString& privateRecord, const QString& publicRecord) {
 // What the account holds before the test, relative to the shared pair.
 enum class AccountKey { none, shared, other };
 
+// A menu holder whose state a test may set directly.
+class ScriptedMenu : public MenuCubit {
+public:
+    using MenuCubit::MenuCubit;
+    using MenuCubit::publish;
+};
+
 class MenuCubitTest : public ::testing::Test {
 public:
     // A pair for the tests that need one but not a fresh 4096-bit one: the menu only compares,
@@ -69,9 +80,15 @@ protected:
         cubit->listen([this](const MenuState& state) { published.push_back(state); });
     }
 
-    std::shared_ptr<MenuCubit> makeCubit() {
-        return std::make_shared<MenuCubit>(MenuCubit::Dependencies{appInfo, mainApp, clients, keys, dialogs,
-                                                                   urls, [] { return QDate(2025, 3, 7); }});
+    std::shared_ptr<ScriptedMenu> makeCubit() {
+        return std::make_shared<ScriptedMenu>(MenuCubit::Dependencies{
+            appInfo, mainApp, clients, keys, backups, dialogs, urls, [] { return QDate(2025, 3, 7); }});
+    }
+    // Starts over with a new holder, listened to like the first.
+    void replaceCubit() {
+        cubit = makeCubit();
+        published.clear();
+        cubit->listen([this](const MenuState& state) { published.push_back(state); });
     }
 
     static QString accountKeyText(AccountKey key) {
@@ -86,13 +103,21 @@ protected:
         return {};
     }
 
+    // Stores the shared pair, by default as one restored from a backup.
+    void storeSharedPair(bool backedUp = true) {
+        ASSERT_TRUE(runTask(keys->saveKeys(sharedPair().privateKey, sharedPair().publicKey)));
+        if (backedUp) {
+            ASSERT_TRUE(runTask(backups->remember(sharedPair().publicKey)));
+        }
+    }
+
     // Signs in to an account with the given key, stores the shared pair when asked, loads the menu
     // and starts from the plain loaded state the bar shows once a dialog is gone.
-    void signInAndLoad(AccountKey accountKey, bool localPair) {
+    void signInAndLoad(AccountKey accountKey, bool localPair, bool backedUp = true) {
         backend.createUser(email, password, true, accountKeyText(accountKey));
         ASSERT_TRUE(runTask(clients->login(email, password)));
         if (localPair) {
-            ASSERT_TRUE(runTask(keys->saveKeys(sharedPair().privateKey, sharedPair().publicKey)));
+            storeSharedPair(backedUp);
         }
         runTask(cubit->load());
         ASSERT_FALSE(published.empty());
@@ -106,6 +131,18 @@ protected:
         return MenuMessage(MenuClientLoaded{client, status, "1.2.3"}, type, std::move(reason));
     }
     [[nodiscard]] Status statusNow() const { return loadedPart(cubit->state()).value().pubKeyStatus; }
+    [[nodiscard]] bool backupMissingNow() const { return loadedPart(cubit->state()).value().backupMissing; }
+    // The same state, for a pair that exists only on this computer.
+    [[nodiscard]] static MenuState notBackedUp(MenuState state) {
+        std::visit(
+            [](auto& alternative) {
+                if constexpr (std::is_base_of_v<MenuClientLoaded, std::decay_t<decltype(alternative)>>) {
+                    alternative.backupMissing = true;
+                }
+            },
+            state);
+        return state;
+    }
 
     // The key the server holds for the account.
     QString serverKey() {
@@ -129,12 +166,13 @@ protected:
     std::shared_ptr<ClientRepository> clients = std::make_shared<ClientRepository>(api, storage);
     std::shared_ptr<KeyManagementRepository> keys =
         std::make_shared<KeyManagementRepository>(storage, KeyManagementRepository::_getSecureRandom());
+    std::shared_ptr<KeyBackupLedger> backups = std::make_shared<KeyBackupLedger>(storage);
     PackageInfoProvider packageInfo{QStringLiteral("1.2.3+45")};
     std::shared_ptr<AppInfoRepository> appInfo = std::make_shared<AppInfoRepository>(packageInfo);
     std::shared_ptr<MainAppCubit> mainApp = std::make_shared<MainAppCubit>(clients);
     std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
     std::shared_ptr<RecordingUrlLauncher> urls = std::make_shared<RecordingUrlLauncher>();
-    std::shared_ptr<MenuCubit> cubit = makeCubit();
+    std::shared_ptr<ScriptedMenu> cubit = makeCubit();
     std::vector<MenuState> published;
     Client client;
 };
@@ -161,7 +199,7 @@ TEST_P(MenuLoad, WorksOutTheKeyStatus) {
     backend.createUser(email, password, true, accountKeyText(c.accountKey));
     ASSERT_TRUE(runTask(clients->login(email, password)));
     if (c.localPair) {
-        ASSERT_TRUE(runTask(keys->saveKeys(sharedPair().privateKey, sharedPair().publicKey)));
+        storeSharedPair();
     }
     runTask(cubit->load());
 
@@ -229,6 +267,10 @@ TEST_P(MenuGenerate, AsksWhereAKeyWouldBeLostAndConfirmingGeneratesSavesAndUploa
         const MenuState question = MenuMessage(std::get<MenuClientLoaded>(before), *c.question);
         ASSERT_EQ(published, std::vector<MenuState>{question});
         expected.push_back(question);
+        // The menu entry again while the question is shown is no answer to it.
+        runTask(cubit->generateKeys());
+        ASSERT_EQ(published, std::vector<MenuState>{question});
+        EXPECT_EQ(stored("public_key"), c.localPair ? std::optional(sharedPublicRecord()) : std::nullopt);
     }
 
     // The spinner turns while the pair is generated: the event loop runs before the pair is stored.
@@ -242,11 +284,11 @@ TEST_P(MenuGenerate, AsksWhereAKeyWouldBeLostAndConfirmingGeneratesSavesAndUploa
         }
     });
     ticker.start(5);
-    runTask(cubit->generateKeys());
+    runTask(c.question ? cubit->confirm(*c.question) : cubit->generateKeys());
     ticker.stop();
 
     expected.push_back(MenuWorking{});
-    expected.push_back(message(Type::generateDone, Status::inSync));
+    expected.push_back(notBackedUp(message(Type::generateDone, Status::inSync)));
     EXPECT_EQ(published, expected);
     EXPECT_GT(ticksWhileGenerating, 0);
 
@@ -260,20 +302,50 @@ TEST_P(MenuGenerate, AsksWhereAKeyWouldBeLostAndConfirmingGeneratesSavesAndUploa
 INSTANTIATE_TEST_SUITE_P(
     Cases, MenuGenerate,
     ::testing::Values(GenerateCase{"PairMatchesAccount", true, AccountKey::shared, Type::generateOverride},
+                      GenerateCase{"PairButNoAccountKey", true, AccountKey::none, Type::generateOverride},
+                      GenerateCase{"PairDiffersFromAccount", true, AccountKey::other, Type::generateOverride},
                       GenerateCase{"AccountKeyButNoPair", false, AccountKey::shared, Type::recommendImport},
-                      GenerateCase{"PairButNoAccountKey", true, AccountKey::none, std::nullopt},
-                      GenerateCase{"PairDiffersFromAccount", true, AccountKey::other, std::nullopt}),
+                      GenerateCase{"NoPairNoAccountKey", false, AccountKey::none, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A message on screen is no answer to the next question: the menu's entries ask again whatever
+// message is current, and a question that did not ask about the stored pair does not replace it.
+TEST_F(MenuCubitTest, AShownMessageIsNoAnswerToTheNextQuestion) {
+    signInAndLoad(AccountKey::shared, true);
+    const MenuClientLoaded start = std::get<MenuClientLoaded>(cubit->state());
+    for (int value = 0; value <= int(Type::handoutFailed); ++value) {
+        const auto type = Type(value);
+        SCOPED_TRACE(enumKey(type).toStdString());
+        cubit->publish(MenuMessage(start, type));
+        runTask(cubit->generateKeys());
+        EXPECT_EQ(cubit->state(), message(Type::generateOverride, Status::unknown));
+        cubit->back();
+        cubit->publish(MenuMessage(start, type));
+        runTask(cubit->importKeys());
+        EXPECT_EQ(cubit->state(), message(Type::importOverride, Status::unknown));
+        cubit->back();
+    }
+    for (const Type question : {Type::noKeys, Type::recommendGenerate, Type::recommendImport}) {
+        SCOPED_TRACE(enumKey(question).toStdString());
+        cubit->publish(MenuMessage(start, question));
+        runTask(cubit->confirm(question));
+        EXPECT_EQ(cubit->state(), message(Type::generateOverride, Status::unknown));
+        cubit->back();
+    }
+    EXPECT_TRUE(dialogs->requests().isEmpty());
+    EXPECT_EQ(stored("public_key"), sharedPublicRecord());
+    EXPECT_EQ(serverKey(), sharedPublicRecord());
+}
 
 // A pair whose private half was not stored is neither uploaded nor reported as done, and the
 // physician is told why.
 TEST_F(MenuCubitTest, GeneratedPairThatCannotBeStoredIsNotUploaded) {
     signInAndLoad(AccountKey::none, false);
-    cubit->showNoKeysDialog(); // confirmed from the question, as the dialog does
+    cubit->showNoKeysDialog();
     published.clear();
     secrets->setWritesFail(true);
     secrets->setRemovesFail(true);
-    runTask(cubit->generateKeys());
+    runTask(cubit->confirm(Type::noKeys));
 
     EXPECT_EQ(published,
               (std::vector<MenuState>{MenuWorking{}, message(Type::keysNotSaved, Status::doesNotExist,
@@ -293,7 +365,8 @@ TEST_F(MenuCubitTest, PublicRecordWithoutItsPrivateHalfIsNeverUploaded) {
     const struct {
         const char* name;
         std::optional<RsaPrivateKey> privateKey; // stored beside the shared public record
-    } cases[] = {{"no private key", std::nullopt}};
+        Type generateQuestion;                   // a stored private key is never replaced unasked
+    } cases[] = {{"no private key", std::nullopt, Type::recommendImport}};
     backend.createUser(email, password, true, accountKeyText(AccountKey::other));
     ASSERT_TRUE(runTask(clients->login(email, password)));
     for (const auto& c : cases) {
@@ -304,9 +377,7 @@ TEST_F(MenuCubitTest, PublicRecordWithoutItsPrivateHalfIsNeverUploaded) {
             ASSERT_TRUE(runTask(
                 storage.set(QStringLiteral("private_key"), KeyManagementRepository::encode(*c.privateKey))));
         }
-        cubit = makeCubit();
-        published.clear();
-        cubit->listen([this](const MenuState& state) { published.push_back(state); });
+        replaceCubit();
         runTask(cubit->load());
         client = std::get<MenuClientLoaded>(published.front()).client;
         EXPECT_EQ(cubit->state(), message(Type::recommendGenerate, Status::doesNotExist));
@@ -318,7 +389,7 @@ TEST_F(MenuCubitTest, PublicRecordWithoutItsPrivateHalfIsNeverUploaded) {
         EXPECT_EQ(serverKey(), accountKeyText(AccountKey::other));
         EXPECT_EQ(cubit->state(), loaded(Status::doesNotExist));
         runTask(cubit->generateKeys());
-        EXPECT_EQ(cubit->state(), message(Type::recommendImport, Status::doesNotExist));
+        EXPECT_EQ(cubit->state(), message(c.generateQuestion, Status::doesNotExist));
     }
 }
 
@@ -377,8 +448,8 @@ TEST_F(MenuCubitTest, NoKeyOperationStartsWhileAPairIsGenerated) {
     runTask(std::move(generating));
     keys->removeKeysStoredListener(listener);
 
-    EXPECT_EQ(published,
-              (std::vector<MenuState>{MenuWorking{}, message(Type::generateDone, Status::inSync)}));
+    EXPECT_EQ(published, (std::vector<MenuState>{MenuWorking{},
+                                                 notBackedUp(message(Type::generateDone, Status::inSync))}));
     EXPECT_EQ(pairsStored, 1);
     EXPECT_TRUE(dialogs->requests().isEmpty()) << "no backup dialog opened meanwhile";
     EXPECT_EQ(serverKey(), stored("public_key").value_or("<none>"));
@@ -390,12 +461,93 @@ TEST_F(MenuCubitTest, UploadFailingAfterGenerationLeavesThePairAndOffersTheUploa
     backend.stop();
     runTask(cubit->generateKeys());
 
-    EXPECT_EQ(published, (std::vector<MenuState>{MenuWorking{}, loaded(Status::outOfSync)}));
+    EXPECT_EQ(published, (std::vector<MenuState>{MenuWorking{}, notBackedUp(loaded(Status::outOfSync))}));
     EXPECT_TRUE(runTask(keys->getPrivateKey()).has_value());
     EXPECT_TRUE(runTask(keys->getPublicKey()).has_value());
 
     cubit->showOutOfSyncDialog();
-    EXPECT_EQ(cubit->state(), message(Type::importKeyMismatchOnline, Status::outOfSync));
+    EXPECT_EQ(cubit->state(), notBackedUp(message(Type::importKeyMismatchOnline, Status::outOfSync)));
+}
+
+// The upload must be able to follow before a pair is replaced: with a sign-in that has run out
+// nothing is generated or imported, and the physician signs in again first. A sign-in that runs
+// out soon is renewed and the work goes ahead.
+TEST_F(MenuCubitTest, ASignInThatRanOutReplacesNothingAndLeadsToTheSignIn) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* name;
+        std::chrono::seconds clockAhead; // of the sign-in, whose token lives for an hour
+        bool localPair;
+        bool import;
+        bool ranOut;
+    } cases[] = {
+        {"generate over a stored pair, ran out", 2h, true, false, true},
+        {"generate without a pair, ran out", 2h, false, false, true},
+        {"import over a stored pair, ran out", 2h, true, true, true},
+        {"generate without a pair, runs out soon", 30min, false, false, false},
+    };
+    backend.createUser(email, password, true);
+    const QString otherBackup = writeBackupFile(
+        backupOf(KeyManagementRepository::encode(smallPrivate), KeyManagementRepository::encode(smallPublic))
+            .toUtf8());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 ahead = c.clockAhead.count();
+        clients = std::make_shared<ClientRepository>(
+            api, storage, [ahead] { return QDateTime::currentDateTime().addSecs(ahead); });
+        mainApp = std::make_shared<MainAppCubit>(clients);
+        ASSERT_TRUE(runTask(clients->login(email, password)));
+        ASSERT_TRUE(runTask(keys->deleteKeys()));
+        if (c.localPair) {
+            storeSharedPair();
+        }
+        const QString accountKeyBefore = serverKey();
+        const std::optional<QString> privateBefore = stored("private_key");
+        replaceCubit();
+        runTask(cubit->load());
+        cubit->back();
+        const qsizetype fileDialogsBefore = dialogs->requests().size();
+        published.clear();
+
+        if (c.import) {
+            dialogs->answerNext(otherBackup);
+            runTask(cubit->importKeys());
+            runTask(cubit->confirm(Type::importOverride));
+        } else if (c.localPair) {
+            runTask(cubit->generateKeys());
+            runTask(cubit->confirm(Type::generateOverride));
+        } else {
+            runTask(cubit->generateKeys());
+        }
+
+        if (!c.ranOut) {
+            EXPECT_TRUE(std::holds_alternative<MainAppInitial>(mainApp->state()));
+            EXPECT_NE(stored("public_key"), std::nullopt);
+            EXPECT_EQ(serverKey(), stored("public_key").value_or("<none>"));
+            continue;
+        }
+        EXPECT_EQ(mainApp->state(), MainAppState(MainAppLogin{.loginExpired = true}));
+        EXPECT_EQ(stored("public_key"), c.localPair ? std::optional(sharedPublicRecord()) : std::nullopt);
+        EXPECT_EQ(stored("private_key"), privateBefore);
+        EXPECT_EQ(dialogs->requests().size(), fileDialogsBefore) << "no backup was asked for";
+        EXPECT_TRUE(std::none_of(published.begin(), published.end(), [](const MenuState& state) {
+            return std::holds_alternative<MenuWorking>(state);
+        }));
+        EXPECT_TRUE(std::holds_alternative<MenuClientLoaded>(cubit->state())) << "no question left behind";
+        if (dialogs->pendingAnswers() > 0) {
+            (void)runTask(dialogs->openFile(OpenFileRequest{})); // the answer nobody asked for
+        }
+
+        // The login page says why it is shown.
+        auto login = std::make_shared<LoginCubit>(clients, mainApp, urls);
+        runTask(login->load());
+        const auto* page = std::get_if<LoginShowLogin>(&login->state());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(loginErrorText(page->error),
+                  "Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an.");
+        ASSERT_TRUE(runTask(clients->login(email, password)));
+        EXPECT_EQ(serverKey(), accountKeyBefore);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -520,7 +672,7 @@ TEST_F(MenuCubitTest, ConfirmedImportThatEndsQuietlyReturnsToTheLoadedStateAndAs
         } else {
             dialogs->cancelNext();
         }
-        runTask(cubit->importKeys());
+        runTask(cubit->confirm(Type::importOverride));
         EXPECT_EQ(published, (std::vector<MenuState>{message(Type::importOverride, Status::unknown),
                                                      loaded(Status::unknown)}));
     }
@@ -535,7 +687,7 @@ TEST_F(MenuCubitTest, ConfirmedImportOverAPairReplacesIt) {
     runTask(cubit->importKeys());
     ASSERT_EQ(cubit->state(), message(Type::importOverride, Status::doesNotExist));
     dialogs->answerNext(writeBackupFile(sharedBackup().toUtf8()));
-    runTask(cubit->importKeys());
+    runTask(cubit->confirm(Type::importOverride));
     EXPECT_EQ(cubit->state(), message(Type::importDone, Status::inSync));
     EXPECT_EQ(stored("public_key"), sharedPublicRecord());
     EXPECT_EQ(serverKey(), sharedPublicRecord());
@@ -685,6 +837,63 @@ TEST_F(MenuCubitTest, ExportOrHandoutThatCannotBeWrittenSaysWhy) {
     }
 }
 
+// Until a backup of it is written, a generated pair lives only in this computer's keyring, and the
+// menu says so; a pair read from a backup has one. What was backed up is kept across starts.
+TEST_F(MenuCubitTest, APairThatExistsOnlyHereIsMarkedUntilItsBackupIsWritten) {
+    const QString firstBackup = dir.filePath(QStringLiteral("erste.noctaKey"));
+    const auto exportBackup = [&](const QString& path) {
+        dialogs->answerNext(path);
+        runTask(cubit->exportKeys());
+        EXPECT_TRUE(std::holds_alternative<MenuMessage>(cubit->state()));
+        cubit->back();
+    };
+    const auto generate = [&] {
+        runTask(cubit->generateKeys());
+        runTask(cubit->confirm(Type::generateOverride));
+        EXPECT_EQ(std::get<MenuMessage>(cubit->state()).messageType, Type::generateDone);
+        const bool marked = backupMissingNow();
+        cubit->back();
+        return marked;
+    };
+    // A second start reads the preferences file anew.
+    const auto markedAfterRestart = [&] {
+        LocalStorage restarted{std::make_shared<PreferencesStore>(dir.path()), secrets};
+        auto menu = std::make_shared<MenuCubit>(
+            MenuCubit::Dependencies{appInfo,
+                                    mainApp,
+                                    clients,
+                                    std::make_shared<KeyManagementRepository>(restarted, nullptr),
+                                    std::make_shared<KeyBackupLedger>(restarted),
+                                    dialogs,
+                                    urls,
+                                    {}});
+        runTask(menu->load());
+        return loadedPart(menu->state()).value().backupMissing;
+    };
+
+    // A pair stored before backups were kept track of may have none.
+    signInAndLoad(AccountKey::shared, true, false);
+    EXPECT_EQ(cubit->state(), notBackedUp(loaded(Status::unknown)));
+    exportBackup(firstBackup);
+    EXPECT_EQ(cubit->state(), loaded(Status::unknown));
+    EXPECT_EQ(stored(KeyBackupLedger::storageKey), KeyBackupLedger::fingerprint(sharedPair().publicKey));
+    EXPECT_FALSE(markedAfterRestart());
+
+    EXPECT_TRUE(generate());
+    EXPECT_TRUE(markedAfterRestart());
+    exportBackup(dir.filePath(QStringLiteral("zweite.noctaKey")));
+    EXPECT_FALSE(backupMissingNow());
+    EXPECT_TRUE(generate());
+
+    // The first pair again, from its backup.
+    runTask(cubit->importKeys());
+    dialogs->answerNext(firstBackup);
+    runTask(cubit->confirm(Type::importOverride));
+    EXPECT_EQ(stored("public_key"), sharedPublicRecord());
+    EXPECT_FALSE(backupMissingNow());
+    EXPECT_FALSE(markedAfterRestart());
+}
+
 // USB sticks and network drives cannot hold owner-only permissions; the backup goes there anyway.
 TEST_F(MenuCubitTest, ExportToAMediumWithoutPermissionsIsWritten) {
     test::FuseMount stick(test::FuseMount::Kind::noPermissions);
@@ -759,6 +968,11 @@ TEST_F(MenuCubitTest, StatesCompareByTheirListedFields) {
     EXPECT_NE(MenuState(a), MenuState(MenuMessage(a, Type::noKeys)));
     EXPECT_EQ(MenuState(MenuMessage(a, Type::noKeys).copyWith()), MenuState(a));
     EXPECT_EQ(MenuMessage(a, Type::noKeys).copyWith(Status::outOfSync).pubKeyStatus, Status::outOfSync);
+    // The mark of a pair without backup is part of every loaded state and survives copyWith.
+    MenuClientLoaded withoutBackup = a;
+    withoutBackup.backupMissing = true;
+    EXPECT_NE(MenuState(MenuMessage(withoutBackup, Type::noKeys)), MenuState(MenuMessage(a, Type::noKeys)));
+    EXPECT_TRUE(MenuMessage(withoutBackup, Type::noKeys).copyWith(Status::outOfSync).backupMissing);
 }
 
 // The dialogs' texts are the tool's own and must stay exactly as they are.
@@ -878,6 +1092,7 @@ TEST_F(MenuCubitTest, BackupRoundTripsThroughTheSystemKeyring) {
     LocalStorage otherStorage{std::make_shared<PreferencesStore>(otherDir.path()), keyring};
     keys =
         std::make_shared<KeyManagementRepository>(otherStorage, KeyManagementRepository::_getSecureRandom());
+    backups = std::make_shared<KeyBackupLedger>(otherStorage);
     const auto other = makeCubit();
     runTask(other->load());
     other->back();

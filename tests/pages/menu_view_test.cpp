@@ -14,8 +14,10 @@
 #include <QAccessible>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <dormelo/build_settings.h>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace dormelo {
 namespace {
@@ -80,18 +82,22 @@ protected:
         if (bar != nullptr) {
             // A view-model closes its holder when it goes: every bar gets a fresh one.
             menu = std::make_shared<ScriptedMenu>(MenuCubit::Dependencies{
-                appInfoRepository, mainAppCubit, clientRepository, keys, dialogs, urls, {}});
+                appInfoRepository, mainAppCubit, clientRepository, keys, keyBackupLedger, dialogs, urls, {}});
             viewModel = bar->property("menu").value<MenuViewModel*>();
             viewModel->bindCubit(menu);
         }
         return bar;
     }
 
-    void signIn(const QString& accountKey, bool localPair) {
+    // A local pair is one restored from a backup unless backedUp says otherwise.
+    void signIn(const QString& accountKey, bool localPair, bool backedUp = true) {
         backend.createUser(email, password, true, accountKey);
         runTask(clientRepository->login(email, password));
         if (localPair) {
             ASSERT_TRUE(runTask(keys->saveKeys(testPair().privateKey, testPair().publicKey)));
+            if (backedUp) {
+                ASSERT_TRUE(runTask(keyBackupLedger->remember(testPair().publicKey)));
+            }
         }
         client = runTask(clientRepository->get()).value();
     }
@@ -120,7 +126,7 @@ protected:
                               std::make_shared<InMemorySecretStore>()};
     std::unique_ptr<RepositoryRegistry> repositories = std::make_unique<RepositoryRegistry>(
         std::make_shared<ClientRepository>(idleApi, emptyStorage), nullptr, appInfoRepository,
-        settingsRepository, RepositoryRegistry::Platform{keys, dialogs, urls});
+        settingsRepository, RepositoryRegistry::Platform{keys, dialogs, urls, keyBackupLedger});
     MenuViewModel* viewModel = nullptr;
     Client client;
 };
@@ -426,6 +432,141 @@ TEST_F(MenuViewTest, EveryMessageOpensItsDialog) {
             }
             EXPECT_TRUE(waitUntil([&] { return !harness.isShown("messageTitle"); }));
             EXPECT_EQ(menu->state(), MenuState(loaded(Status::unknown)));
+        }
+    }
+}
+
+// The ways a message leaves the screen other than by being answered with its action.
+struct MessageClosing {
+    const char* name;
+    std::function<void(QmlHarness&, const MenuMessageCallback&)> close;
+};
+
+void PrintTo(const MessageClosing& way, std::ostream* out) {
+    *out << way.name;
+}
+
+class MenuMessageClosing : public MenuViewTest, public ::testing::WithParamInterface<MessageClosing> {};
+
+// However a message leaves the screen, it leaves no answer behind: "Neue Schlüssel generieren"
+// afterwards still asks before the stored pair is replaced. (A click outside leaves it on screen.)
+TEST_P(MenuMessageClosing, LeavesNoAnswerToTheNextQuestion) {
+    signIn(KeyManagementRepository::encode(testPair().publicKey), true);
+    const std::optional<QString> storedBefore = runTask(storage.get("public_key"));
+    const auto messageShown = [](QmlHarness& harness) { return harness.isShown("messageTitle"); };
+    const auto openMenu = [](QmlHarness& harness) {
+        if (!harness.isShown("menuGenerateKeys")) {
+            harness.click("menuButton");
+            ASSERT_TRUE(waitOpened(harness, "mainMenu"));
+        }
+    };
+    QmlHarness harness(*repositories);
+    ASSERT_NE(showBar(harness), nullptr);
+    runTask(menu->load());
+    ASSERT_EQ(menu->state(), MenuState(loaded(Status::unknown)));
+    for (int value = 0; value <= int(Type::handoutFailed); ++value) {
+        const auto type = Type(value);
+        SCOPED_TRACE(enumKey(type).toStdString());
+        openMenu(harness);
+        menu->publish(MenuMessage(loaded(Status::unknown), type));
+        ASSERT_TRUE(waitOpened(harness, "messageDialog"));
+        GetParam().close(harness, _selectMessage(type));
+        EXPECT_TRUE(waitUntil([&] { return !messageShown(harness); }));
+        EXPECT_EQ(menu->state(), MenuState(loaded(Status::unknown)));
+
+        openMenu(harness);
+        harness.click("menuGenerateKeys");
+        ASSERT_TRUE(waitUntil([&] { return messageShown(harness); }));
+        EXPECT_EQ(harness.text("messageConfirm"), "Schlüsselpaar überschreiben");
+        harness.click("messageCancel");
+        ASSERT_TRUE(waitUntil([&] { return !messageShown(harness); }));
+        EXPECT_EQ(runTask(storage.get("public_key")), storedBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MenuMessageClosing,
+    ::testing::Values(MessageClosing{"Escape",
+                                     [](QmlHarness& harness, const MenuMessageCallback&) {
+                                         harness.pressKey(Qt::Key_Escape);
+                                     }},
+                      // "weiter" where it only closes, otherwise "Abbrechen".
+                      MessageClosing{"Button",
+                                     [](QmlHarness& harness, const MenuMessageCallback& look) {
+                                         harness.click(look.onConfirm == MenuMessageCallback::Action::back
+                                                           ? "messageConfirm"
+                                                           : "messageCancel");
+                                     }},
+                      MessageClosing{"ClosingTheMenu",
+                                     [](QmlHarness& harness, const MenuMessageCallback&) {
+                                         QMetaObject::invokeMethod(
+                                             harness.window()->findChild<QObject*>("mainMenu"), "close");
+                                     }},
+                      MessageClosing{"ClosingTheWindow",
+                                     [](QmlHarness& harness, const MenuMessageCallback&) {
+                                         harness.window()->close();
+                                         harness.window()->show();
+                                         ASSERT_TRUE(QTest::qWaitForWindowExposed(harness.window()));
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A pair that exists only on this computer is named beside "Schlüssel exportieren", in text a
+// screen reader reads and that stands out in light and dark; the export takes it away.
+TEST_F(MenuViewTest, APairWithoutBackupIsNamedBesideTheExport) {
+    signIn(KeyManagementRepository::encode(testPair().publicKey), true, false);
+    // WCAG contrast ratio of two opaque colours.
+    const auto contrast = [](const QColor& a, const QColor& b) {
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](qreal v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const qreal la = luminance(a);
+        const qreal lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QmlHarness harness(*repositories, dark);
+        ASSERT_NE(showBar(harness), nullptr);
+        runTask(menu->load());
+        ASSERT_TRUE(viewModel->keyPairNotBackedUp());
+        harness.click("menuButton");
+        ASSERT_TRUE(waitOpened(harness, "mainMenu"));
+
+        QQuickItem* line = harness.item("menuBackupMissing");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(harness.text("menuBackupMissing"), "Ihr Schlüsselpaar ist noch nicht gesichert.");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(line);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::StaticText);
+        EXPECT_EQ(accessible->text(QAccessible::Name), "Ihr Schlüsselpaar ist noch nicht gesichert.");
+        // Beside the export entry: on its line, to its right.
+        QQuickItem* exportEntry = harness.item("menuExportKeys");
+        const QRectF entry = exportEntry->mapRectToScene(QRectF(QPointF(), exportEntry->size()));
+        const QRectF text = line->mapRectToScene(QRectF(QPointF(), line->size()));
+        EXPECT_GE(text.left(), entry.right());
+        EXPECT_NEAR(text.center().y(), entry.center().y(), entry.height() / 2);
+        const QColor colour = line->property("color").value<QColor>();
+        EXPECT_GE(contrast(colour, harness.theme().colors().surfaceContainerHigh), 4.5);
+        harness.screenshot(QStringLiteral("menu-backup-missing"));
+
+        // Tab passes over the line to the entries around it.
+        EXPECT_FALSE(line->activeFocusOnTab());
+
+        if (!dark) {
+            const QString path = emptyDir.filePath(QStringLiteral("sicherung.noctaKey"));
+            dialogs->answerNext(path);
+            harness.click("menuExportKeys");
+            ASSERT_TRUE(waitUntil([&] { return harness.isShown("messageTitle"); }));
+            harness.click("messageConfirm");
+            EXPECT_TRUE(waitUntil([&] { return !harness.isShown("menuBackupMissing"); }));
+            EXPECT_FALSE(viewModel->keyPairNotBackedUp());
+            // The next start shows the pair backed up.
+            runTask(menu->load());
+            EXPECT_FALSE(harness.isShown("menuBackupMissing"));
+            runTask(storage.remove(QString::fromLatin1(KeyBackupLedger::storageKey)));
         }
     }
 }

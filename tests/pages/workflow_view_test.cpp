@@ -95,7 +95,7 @@ protected:
     // The page's own holder opens with the fixture's keys and scripted dialogs.
     std::unique_ptr<RepositoryRegistry> m_registry = std::make_unique<RepositoryRegistry>(
         m_account.clientRepository, nullptr, m_account.appInfoRepository, m_account.settingsRepository,
-        RepositoryRegistry::Platform{m_keys, m_dialogs, m_urls});
+        RepositoryRegistry::Platform{m_keys, m_dialogs, m_urls, m_account.keyBackupLedger});
     MainAppViewModel m_mainApp;
     std::unique_ptr<test::QmlHarness> m_harness;
     WorkflowViewModel* m_viewModel = nullptr;
@@ -415,8 +415,14 @@ TEST_P(WorkflowViewTest, KeyGenerationInTheMenuShowsOnTheWorkflowScreen) {
     show();
     auto* menu = h().item("appBar")->property("menu").value<MenuViewModel*>();
     ASSERT_NE(menu, nullptr);
-    auto scripted = std::make_shared<ScriptedMenu>(MenuCubit::Dependencies{
-        m_account.appInfoRepository, nullptr, m_account.clientRepository, m_keys, m_dialogs, m_urls, {}});
+    auto scripted = std::make_shared<ScriptedMenu>(MenuCubit::Dependencies{m_account.appInfoRepository,
+                                                                           nullptr,
+                                                                           m_account.clientRepository,
+                                                                           m_keys,
+                                                                           m_account.keyBackupLedger,
+                                                                           m_dialogs,
+                                                                           m_urls,
+                                                                           {}});
     menu->bindCubit(scripted);
     EXPECT_FALSE(h().isShown("keyGenerationLabel"));
 

@@ -94,12 +94,28 @@ QCoro::Task<MenuCubit::KeyComparison> MenuCubit::_compareKeys() {
     co_return comparison;
 }
 
-QCoro::Task<PubKeyStatus> MenuCubit::_storedStatus() {
-    const KeyComparison keys = co_await _compareKeys();
-    if (!keys.localKey) {
-        co_return PubKeyStatus::doesNotExist;
+QCoro::Task<bool> MenuCubit::_backupMissing(std::optional<RsaPublicKey> localKey) {
+    if (!localKey) {
+        co_return false;
     }
-    co_return keys.matches() ? PubKeyStatus::inSync : PubKeyStatus::outOfSync;
+    const bool backedUp = co_await m_deps.backups->isBackedUp(*localKey);
+    co_return !backedUp;
+}
+
+MenuClientLoaded MenuCubit::StoredPair::on(const MenuClientLoaded& loaded) const {
+    MenuClientLoaded described = loaded.copyWith(status);
+    described.backupMissing = backupMissing;
+    return described;
+}
+
+QCoro::Task<MenuCubit::StoredPair> MenuCubit::_storedPair() {
+    const KeyComparison keys = co_await _compareKeys();
+    StoredPair stored;
+    stored.status = !keys.localKey   ? PubKeyStatus::doesNotExist
+                    : keys.matches() ? PubKeyStatus::inSync
+                                     : PubKeyStatus::outOfSync;
+    stored.backupMissing = co_await _backupMissing(keys.localKey);
+    co_return stored;
 }
 
 void MenuCubit::_publishMessage(const MenuClientLoaded& loaded, MenuMessageType type,
@@ -135,29 +151,30 @@ QCoro::Task<void> MenuCubit::load() {
     if (!client) {
         co_return;
     }
-    const MenuClientLoaded loaded{*client, PubKeyStatus::unknown, version};
+    MenuClientLoaded loaded{*client, PubKeyStatus::unknown, version};
     publish(loaded);
 
     const KeyComparison keys = co_await _compareKeys();
+    loaded.backupMissing = co_await _backupMissing(keys.localKey);
     if (!keys.localKey) {
         _publishMessage(loaded, MenuMessageType::recommendGenerate, PubKeyStatus::doesNotExist);
     } else if (!keys.matches()) {
         // Also when the account has no key yet: a pair whose upload failed (no connection, an
         // expired sign-in) is offered for upload, not replaced by a new one.
         _publishMessage(loaded, MenuMessageType::importKeyMismatchOnline, PubKeyStatus::outOfSync);
+    } else {
+        publish(loaded);
     }
 }
 
-QCoro::Task<void> MenuCubit::_fromLoadedState(QCoro::Task<void> (MenuCubit::*operation)(MenuClientLoaded,
-                                                                                        bool),
-                                              bool confirmed) {
+QCoro::Task<void> MenuCubit::_fromLoadedState(Operation operation, Answer answered) {
     auto self = keepAlive();
     const std::optional<MenuClientLoaded> start = loadedPart(state());
     if (!start) {
         co_return;
     }
     try {
-        co_await (this->*operation)(*start, confirmed);
+        co_await (this->*operation)(*start, answered);
     } catch (const Exception&) {
         _leaveTransient(*start);
     } catch (...) {
@@ -166,22 +183,29 @@ QCoro::Task<void> MenuCubit::_fromLoadedState(QCoro::Task<void> (MenuCubit::*ope
     }
 }
 
-// Called while one of its questions is shown, the operation counts that question as answered.
 QCoro::Task<void> MenuCubit::generateKeys() {
-    return _fromLoadedState(&MenuCubit::_generateKeys, _isMessage());
+    return _fromLoadedState(&MenuCubit::_generateKeys, std::nullopt);
 }
 
-QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded, bool confirmed) {
-    const KeyComparison keys = co_await _compareKeys();
-    if (!keys.accountKey.isEmpty() && !confirmed) {
-        if (!keys.localKey) {
+QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded, Answer answered) {
+    // A stored private key may be the only one for containers already sent, whatever the account
+    // holds: only the overwrite question itself, answered with yes, lets it be replaced.
+    const std::optional<RsaPrivateKey> existing = co_await m_deps.keys->getPrivateKey();
+    if (existing && answered != MenuMessageType::generateOverride) {
+        _publishMessage(loaded, MenuMessageType::generateOverride);
+        co_return;
+    }
+    if (!existing && !answered) {
+        const KeyComparison keys = co_await _compareKeys();
+        if (!keys.accountKey.isEmpty()) {
             _publishMessage(loaded, MenuMessageType::recommendImport);
             co_return;
         }
-        if (keys.matches()) {
-            _publishMessage(loaded, MenuMessageType::generateOverride);
-            co_return;
-        }
+    }
+    const bool signedIn = co_await _staySignedIn();
+    if (!signedIn) {
+        _leaveTransient(loaded);
+        co_return;
     }
 
     publish(MenuWorking{});
@@ -191,10 +215,12 @@ QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded, bool confirm
     const KeySaveResult saved = co_await m_deps.keys->storeKeys(pair.privateKey, pair.publicKey);
     if (!saved.saved()) {
         // Never upload a public key whose private half was not stored; the status tells what is.
-        const PubKeyStatus status = co_await _storedStatus();
-        _publishMessage(loaded, MenuMessageType::keysNotSaved, status, reasonOf(saved));
+        const StoredPair stored = co_await _storedPair();
+        _publishMessage(stored.on(loaded), MenuMessageType::keysNotSaved, std::nullopt, reasonOf(saved));
         co_return;
     }
+    // A new pair exists nowhere else until it is exported.
+    loaded.backupMissing = true;
     const bool uploaded = co_await _uploadOrMarkOutOfSync(loaded);
     if (!uploaded) {
         co_return;
@@ -203,13 +229,18 @@ QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded, bool confirm
 }
 
 QCoro::Task<void> MenuCubit::importKeys() {
-    return _fromLoadedState(&MenuCubit::_importKeys, _isMessage());
+    return _fromLoadedState(&MenuCubit::_importKeys, std::nullopt);
 }
 
-QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded, bool confirmed) {
+QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded, Answer answered) {
     const std::optional<RsaPrivateKey> existing = co_await m_deps.keys->getPrivateKey();
-    if (existing && !confirmed) {
+    if (existing && answered != MenuMessageType::importOverride) {
         _publishMessage(loaded, MenuMessageType::importOverride);
+        co_return;
+    }
+    const bool signedIn = co_await _staySignedIn();
+    if (!signedIn) {
+        _leaveTransient(loaded);
         co_return;
     }
 
@@ -231,10 +262,14 @@ QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded, bool confirmed
     const RsaKeyPair& pair = *backup.pair;
     const KeySaveResult saved = co_await m_deps.keys->storeKeys(pair.privateKey, pair.publicKey);
     if (!saved.saved()) {
-        const PubKeyStatus status = co_await _storedStatus();
-        _publishMessage(loaded, MenuMessageType::importFailed, status, reasonOf(saved));
+        const StoredPair stored = co_await _storedPair();
+        _publishMessage(stored.on(loaded), MenuMessageType::importFailed, std::nullopt, reasonOf(saved));
         co_return;
     }
+    // A pair read from a backup has one. When that cannot be written down, the menu keeps asking
+    // for a backup, which is the safe side.
+    const bool remembered = co_await m_deps.backups->remember(pair.publicKey);
+    loaded.backupMissing = !remembered;
 
     const KeyComparison keys = co_await _compareKeys();
     if (!keys.accountKey.isEmpty() && keys.localKey && !keys.matches()) {
@@ -267,7 +302,7 @@ QCoro::Task<void> MenuCubit::exportKeys() {
     if (!start) {
         co_return;
     }
-    const MenuClientLoaded loaded = *start;
+    MenuClientLoaded loaded = *start;
 
     const std::optional<QString> backup = co_await m_deps.keys->exportKeyPair();
     if (!backup) {
@@ -284,6 +319,11 @@ QCoro::Task<void> MenuCubit::exportKeys() {
         _publishMessage(loaded, MenuMessageType::exportFailed, std::nullopt, reasonOf(failure));
         co_return;
     }
+    // The stored pair has a backup now; when that cannot be written down, the menu keeps asking
+    // for one.
+    const bool remembered =
+        co_await m_deps.backups->remember(KeyManagementRepository::readBackup(*backup).publicKey);
+    loaded.backupMissing = !remembered;
     _publishMessage(loaded, MenuMessageType::exportDone);
 }
 
@@ -300,10 +340,8 @@ QCoro::Task<bool> MenuCubit::_upload() {
         loginExpired = true;
     }
     if (loginExpired) {
-        // Back to the sign-in; afterwards the menu finds the keys differ and offers the upload again.
-        if (m_deps.mainApp) {
-            co_await m_deps.mainApp->loginExpired();
-        }
+        // Afterwards the menu finds the keys differ and offers the upload again.
+        co_await _signInRanOut();
         throw ApiTokenExpiredException();
     }
     if (const std::optional<MenuClientLoaded> loaded = loadedPart(state())) {
@@ -335,9 +373,33 @@ QCoro::Task<void> MenuCubit::uploadKeys() {
         co_return;
     }
     // No complete pair is stored: nothing was sent, and the status says so.
-    const PubKeyStatus status = co_await _storedStatus();
+    const StoredPair stored = co_await _storedPair();
     if (const std::optional<MenuClientLoaded> loaded = loadedPart(state())) {
-        publish(loaded->copyWith(status));
+        publish(stored.on(*loaded));
+    }
+}
+
+QCoro::Task<bool> MenuCubit::_staySignedIn() {
+    bool ranOut = false;
+    try {
+        co_await m_deps.clients->checkSignIn();
+    } catch (const ApiTokenExpiredException&) {
+        ranOut = true;
+    } catch (const Exception&) {
+        // The renewal failed (no server, a server error) but the token still holds: the work goes
+        // ahead as it does offline, and an upload that fails is offered again later.
+    }
+    if (ranOut) {
+        co_await _signInRanOut();
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> MenuCubit::_signInRanOut() {
+    // The login page says why it is shown.
+    if (m_deps.mainApp) {
+        co_await m_deps.mainApp->loginExpired();
     }
 }
 
@@ -394,10 +456,10 @@ QCoro::Task<void> MenuCubit::confirm(MenuMessageType type) {
     }
     switch (_selectMessage(type).onConfirm) {
     case MenuMessageCallback::Action::generateKeys:
-        co_await _fromLoadedState(&MenuCubit::_generateKeys, true);
+        co_await _fromLoadedState(&MenuCubit::_generateKeys, type);
         break;
     case MenuMessageCallback::Action::importKeys:
-        co_await _fromLoadedState(&MenuCubit::_importKeys, true);
+        co_await _fromLoadedState(&MenuCubit::_importKeys, type);
         break;
     case MenuMessageCallback::Action::uploadKeys:
         co_await uploadKeys();

@@ -11,6 +11,7 @@
 #include "repositories/client_repository.h"
 #include "repositories/handout_service.h"
 #include "repositories/key_backup_file_repository.h"
+#include "repositories/key_backup_ledger.h"
 #include "repositories/key_management_repository.h"
 
 #include <QByteArray>
@@ -44,10 +45,12 @@ struct MenuClientLoaded {
     Client client;
     PubKeyStatus pubKeyStatus = PubKeyStatus::unknown;
     QString appVersion;
+    // The stored pair exists only on this computer: it came from no backup and none was written.
+    bool backupMissing = false;
 
     // Always a plain MenuClientLoaded, also when called on a MenuMessage.
     [[nodiscard]] MenuClientLoaded copyWith(std::optional<PubKeyStatus> pubKeyStatus = std::nullopt) const {
-        return MenuClientLoaded{client, pubKeyStatus.value_or(this->pubKeyStatus), appVersion};
+        return MenuClientLoaded{client, pubKeyStatus.value_or(this->pubKeyStatus), appVersion, backupMissing};
     }
 
     bool operator==(const MenuClientLoaded&) const = default;
@@ -66,7 +69,8 @@ struct MenuMessage : MenuClientLoaded {
     // The version is not compared: a message is the same question whatever version is shown.
     bool operator==(const MenuMessage& other) const {
         return client == other.client && pubKeyStatus == other.pubKeyStatus &&
-               messageType == other.messageType && reason == other.reason;
+               backupMissing == other.backupMissing && messageType == other.messageType &&
+               reason == other.reason;
     }
 };
 
@@ -85,6 +89,8 @@ public:
         std::shared_ptr<MainAppCubit> mainApp;
         std::shared_ptr<ClientRepository> clients;
         std::shared_ptr<KeyManagementRepository> keys;
+        // Which pair has a backup: marks the pair that exists only on this computer.
+        std::shared_ptr<KeyBackupLedger> backups;
         std::shared_ptr<FileDialogs> dialogs;
         std::shared_ptr<UrlLauncher> urls;
         // Today's local date, for the name of a key backup.
@@ -102,6 +108,8 @@ public:
     explicit MenuCubit(Dependencies dependencies);
 
     QCoro::Task<void> load();
+    // From the menu: every question that applies is asked, also while a message is shown. Only
+    // confirm() answers a question.
     QCoro::Task<void> generateKeys();
     QCoro::Task<void> importKeys();
     QCoro::Task<void> exportKeys();
@@ -131,15 +139,29 @@ private:
         [[nodiscard]] bool matches() const;
     };
 
+    // What is stored now: the usable local pair against the account's key, and whether it has a
+    // backup.
+    struct StoredPair {
+        PubKeyStatus status = PubKeyStatus::unknown;
+        bool backupMissing = false;
+        [[nodiscard]] MenuClientLoaded on(const MenuClientLoaded& loaded) const;
+    };
+    using Answer = std::optional<MenuMessageType>;
+    using Operation = QCoro::Task<void> (MenuCubit::*)(MenuClientLoaded, Answer);
+
     QCoro::Task<KeyComparison> _compareKeys();
-    // The status of what is stored now: the usable local pair against the account's key.
-    QCoro::Task<PubKeyStatus> _storedStatus();
+    QCoro::Task<StoredPair> _storedPair();
+    // True when there is a local pair and no backup of it is known.
+    QCoro::Task<bool> _backupMissing(std::optional<RsaPublicKey> localKey);
     // Runs the operation from the loaded state current now; a failure leaves no question behind.
-    // confirmed: the physician answered the question before this operation with yes.
-    QCoro::Task<void> _fromLoadedState(QCoro::Task<void> (MenuCubit::*operation)(MenuClientLoaded, bool),
-                                       bool confirmed);
-    QCoro::Task<void> _generateKeys(MenuClientLoaded loaded, bool confirmed);
-    QCoro::Task<void> _importKeys(MenuClientLoaded loaded, bool confirmed);
+    // answered: the question the physician confirmed to start it, if any.
+    QCoro::Task<void> _fromLoadedState(Operation operation, Answer answered);
+    QCoro::Task<void> _generateKeys(MenuClientLoaded loaded, Answer answered);
+    QCoro::Task<void> _importKeys(MenuClientLoaded loaded, Answer answered);
+    // False, and the physician taken to the sign-in page, when the sign-in has run out: nothing
+    // that its upload must follow may start then.
+    QCoro::Task<bool> _staySignedIn();
+    QCoro::Task<void> _signInRanOut();
     [[nodiscard]] bool _isShown(MenuMessageType type) const;
     // Uploads the public key of the stored pair; false, and nothing sent, when no complete pair is
     // stored. Failures of the request pass on.
@@ -151,7 +173,6 @@ private:
     void _leaveTransient(const MenuClientLoaded& loaded);
     void _publishMessage(const MenuClientLoaded& loaded, MenuMessageType type,
                          std::optional<PubKeyStatus> status = std::nullopt, QString reason = {});
-    [[nodiscard]] bool _isMessage() const { return std::holds_alternative<MenuMessage>(state()); }
     QCoro::Task<void> _visit(QUrl url);
 
     Dependencies m_deps;

@@ -42,6 +42,7 @@ void MenuViewModel::setUp(RepositoryRegistry& registry) {
         .mainApp = m_mainApp ? m_mainApp->cubit() : nullptr,
         .clients = registry.clientRepository(),
         .keys = registry.keyRepository(),
+        .backups = registry.keyBackupLedger(),
         .dialogs = registry.fileDialogs(),
         .urls = registry.urlLauncher(),
         .today = {},

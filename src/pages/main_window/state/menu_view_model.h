@@ -61,6 +61,8 @@ class MenuViewModel : public DORMELO_VIEW_MODEL(MenuCubit) {
     // The key warning's two cases.
     Q_PROPERTY(bool keyPairMissing READ keyPairMissing NOTIFY stateChanged)
     Q_PROPERTY(bool keyPairOutOfSync READ keyPairOutOfSync NOTIFY stateChanged)
+    // The stored pair exists only on this computer until a backup of it is written.
+    Q_PROPERTY(bool keyPairNotBackedUp READ keyPairNotBackedUp NOTIFY stateChanged)
     Q_PROPERTY(QString jobTitle READ jobTitle NOTIFY stateChanged)
     Q_PROPERTY(QString name READ name NOTIFY stateChanged)
     Q_PROPERTY(QString address READ address NOTIFY stateChanged)
@@ -86,6 +88,10 @@ public:
     }
     [[nodiscard]] bool keyPairMissing() const { return pubKeyStatus() == PubKeyStatus::doesNotExist; }
     [[nodiscard]] bool keyPairOutOfSync() const { return pubKeyStatus() == PubKeyStatus::outOfSync; }
+    [[nodiscard]] bool keyPairNotBackedUp() const {
+        const auto loaded = loadedPart(state());
+        return loaded && loaded->backupMissing;
+    }
     [[nodiscard]] QString jobTitle() const { return client().jobTitle; }
     [[nodiscard]] QString name() const { return client().name; }
     [[nodiscard]] QString address() const { return client().address; }

@@ -34,6 +34,7 @@ ToolBar {
     }
 
     MessageDialogs {
+        id: messageDialogs
         menu: menuViewModel
         active: bar.showMenu
     }
@@ -111,6 +112,8 @@ ToolBar {
 
     function openMenu(): Menu {
         const dialog = menuComponent.createObject(bar, { menu: menuViewModel }) as Menu
+        // A message above the menu belongs to it: it goes with the menu, as "Abbrechen" takes it.
+        dialog.closed.connect(messageDialogs.closeAll)
         dialog.closed.connect(dialog.destroy)
         dialog.open()
         return dialog

@@ -149,11 +149,31 @@ Dialog {
                 text: "Neue Schlüssel generieren"
                 onClicked: dialog.menu.generateKeys()
             }
-            TextButton {
-                objectName: "menuExportKeys"
+            // Until a backup of it is written, the pair lives only in this computer's keyring.
+            RowLayout {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Schlüssel exportieren"
-                onClicked: dialog.menu.exportKeys()
+                spacing: 4
+                TextButton {
+                    objectName: "menuExportKeys"
+                    text: "Schlüssel exportieren"
+                    onClicked: dialog.menu.exportKeys()
+                }
+                MenuIcon {
+                    visible: backupMissing.visible
+                    kind: "warning"
+                    color: Theme.colors.error
+                    Accessible.ignored: true
+                }
+                Label {
+                    id: backupMissing
+                    objectName: "menuBackupMissing"
+                    visible: dialog.menu.keyPairNotBackedUp
+                    text: "Ihr Schlüsselpaar ist noch nicht gesichert."
+                    color: Theme.colors.error
+                    font.pixelSize: 14
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
             }
             TextButton {
                 objectName: "menuImportKeys"

@@ -1,5 +1,6 @@
-// One menu message as an alert: title, text, the confirm button and, mostly, "Abbrechen". Only its
-// buttons close it.
+// One menu message as an alert: title, text, the confirm button and, mostly, "Abbrechen". Its
+// buttons and Escape close it, a click outside does not. However it closes, the message goes with
+// it: closed without an answer, it is cancelled.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,13 +13,15 @@ Dialog {
     // The menu message it shows and answers (a menuQuestion); the reason of a failure is shown
     // beneath the text.
     property var question
+    // Set by the buttons, which answer the message themselves.
+    property bool answered: false
 
     objectName: "messageDialog"
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
     Overlay.modal: Scrim {}
-    closePolicy: Popup.NoAutoClose
+    closePolicy: Popup.CloseOnEscape
     width: Math.min(560, parent ? parent.width - 48 : 560)
     padding: 24
     topPadding: 8
@@ -64,6 +67,7 @@ Dialog {
                 visible: !dialog.question.hideCancel
                 text: dialog.question.cancelLabel
                 onClicked: {
+                    dialog.answered = true
                     dialog.question.cancel()
                     dialog.close()
                 }
@@ -75,6 +79,7 @@ Dialog {
                 labelColor: dialog.question.isWarning ? Theme.colors.error : Theme.colors.primary
                 onClicked: {
                     const question = dialog.question
+                    dialog.answered = true
                     dialog.close()
                     question.confirm()
                 }
@@ -85,4 +90,10 @@ Dialog {
     // A question whose confirm button is a warning can destroy keys: a Space or Enter meant for
     // something else must only cancel it.
     onOpened: (dialog.question.isWarning && cancel.visible ? cancel : confirm).forceActiveFocus()
+    // A message closed by Escape or with the window is no longer on screen; left current, it would
+    // count as shown, so it goes as "Abbrechen" would take it.
+    onClosed: {
+        if (!dialog.answered)
+            dialog.question.cancel()
+    }
 }

@@ -1,5 +1,7 @@
-// Takes no room: opens one dialog for every menu message that is published.
+// Takes no room: opens one dialog for every menu message that is published, and closes them all
+// when the window closes.
 import QtQuick
+import QtQuick.Window
 import Dormelo
 
 Item {
@@ -12,6 +14,8 @@ Item {
     width: 0
     height: 0
 
+    signal closeAll()
+
     Component {
         id: dialogComponent
         MessageDialog {}
@@ -23,7 +27,13 @@ Item {
         function onMessagePublished(message) {
             const dialog = dialogComponent.createObject(dialogs, { question: message }) as MessageDialog
             dialog.closed.connect(dialog.destroy)
+            dialogs.closeAll.connect(dialog.close)
             dialog.open()
         }
+    }
+
+    Connections {
+        target: dialogs.Window.window
+        function onClosing() { dialogs.closeAll() }
     }
 }
