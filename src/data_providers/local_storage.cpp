@@ -46,6 +46,17 @@ QCoro::Task<std::optional<QString>> LocalStorage::get(QString key) {
     co_return co_await m_preferences->get(key);
 }
 
+QCoro::Task<SecretStore::CheckedRead> LocalStorage::getChecked(QString key) {
+    if (protectedKeys.contains(key)) {
+        SecretStore::CheckedRead secret = co_await m_secrets->readChecked(key);
+        if (secret.value || secret.failed) {
+            co_return secret;
+        }
+    }
+    std::optional<QString> value = co_await m_preferences->get(key);
+    co_return SecretStore::CheckedRead{std::move(value), false};
+}
+
 QCoro::Task<bool> LocalStorage::set(QString key, QString value) {
     if (protectedKeys.contains(key)) {
         const bool written = co_await m_secrets->write(key, value);

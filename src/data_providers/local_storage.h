@@ -25,6 +25,9 @@ public:
     // The text under the key; for a protected key also one that an earlier installation left in
     // the plain preferences.
     QCoro::Task<std::optional<QString>> get(QString key);
+    // get, telling a keyring that did not answer from a key without a value; for keys that are
+    // about to be replaced, where "nothing there" must be known, not guessed.
+    QCoro::Task<SecretStore::CheckedRead> getChecked(QString key);
     // True when the value was written to disk (or, for a protected key, to the keyring).
     QCoro::Task<bool> set(QString key, QString value);
     // True when the removal was written (also when the key had no entry).

@@ -216,19 +216,29 @@ QCoro::Task<void> KeychainSecretStore::moveFromBareName(QString name, StoredValu
     }
 }
 
+QCoro::Task<SecretStore::CheckedRead> SecretStore::readChecked(QString name) {
+    std::optional<QString> value = co_await read(std::move(name));
+    co_return CheckedRead{std::move(value), false};
+}
+
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString name) {
+    const CheckedRead result = co_await readChecked(std::move(name));
+    co_return result.value;
+}
+
+QCoro::Task<SecretStore::CheckedRead> KeychainSecretStore::readChecked(QString name) {
     const StoredValue stored = co_await readValue(entryName(name));
     if (stored.failed || stored.head) {
-        co_return stored.value;
+        co_return CheckedRead{stored.value, stored.failed};
     }
     // Installed versions wrote under the bare name.
     StoredValue old = co_await readValue(name);
     if (!old.value) {
-        co_return std::nullopt;
+        co_return CheckedRead{std::nullopt, old.failed};
     }
     const std::optional<QString> value = old.value;
     co_await moveFromBareName(name, std::move(old));
-    co_return value;
+    co_return CheckedRead{value, false};
 }
 
 QCoro::Task<bool> KeychainSecretStore::write(QString name, QString value) {

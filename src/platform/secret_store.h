@@ -11,10 +11,18 @@ namespace dormelo {
 
 class SecretStore {
 public:
+    struct CheckedRead {
+        std::optional<QString> value;
+        bool failed = false; // the keyring did not answer: the name may well have an entry
+    };
+
     virtual ~SecretStore() = default;
 
     // Nothing when the name has no entry or no keyring answers.
     virtual QCoro::Task<std::optional<QString>> read(QString name) = 0;
+    // read, telling a keyring that did not answer from a name without an entry. Stores that
+    // always answer need not override it.
+    virtual QCoro::Task<CheckedRead> readChecked(QString name);
     // True when the keyring confirmed the write.
     virtual QCoro::Task<bool> write(QString name, QString value) = 0;
     // True when the name has no entry afterwards (also when it had none).
@@ -75,6 +83,7 @@ public:
     KeychainSecretStore(std::shared_ptr<KeyringEntries> entries, QString service);
 
     QCoro::Task<std::optional<QString>> read(QString name) override;
+    QCoro::Task<CheckedRead> readChecked(QString name) override;
     QCoro::Task<bool> write(QString name, QString value) override;
     QCoro::Task<bool> remove(QString name) override;
 

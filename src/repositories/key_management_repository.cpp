@@ -101,8 +101,13 @@ QCoro::Task<KeySaveResult> KeyManagementRepository::storeKeys(RsaPrivateKey priv
     const QString newPrivate = encode(privateKey);
     // Every awaited result is taken into a variable before it is tested: GCC 12 destroys the
     // awaited task a second time when an `if` whose condition suspended is left by co_return.
-    const std::optional<QString> previousPrivate = co_await m_storage.get(privateName);
+    const SecretStore::CheckedRead previousRead = co_await m_storage.getChecked(privateName);
     const std::optional<QString> previousPublic = co_await m_storage.get(publicName);
+    // A keyring that does not answer may still hold a key: replacing it unseen would lose it.
+    if (previousRead.failed) {
+        co_return failedSave(KeySaveFailure::privateRecord, previousPublic.has_value());
+    }
+    const std::optional<QString>& previousPrivate = previousRead.value;
     const bool hadPair = previousPrivate.has_value();
 
     // Containers made for the key being replaced keep opening; without a safe copy of it nothing
@@ -133,8 +138,12 @@ QCoro::Task<KeySaveResult> KeyManagementRepository::storeKeys(RsaPrivateKey priv
 
 QCoro::Task<bool> KeyManagementRepository::_keepAsOlderKey(QString privateRecord) {
     const QString name = QString::fromLatin1(olderPrivateKeysStorageKey);
-    const std::optional<QString> entry = co_await m_storage.get(name);
-    QStringList records = olderRecordsOf(entry);
+    const SecretStore::CheckedRead entry = co_await m_storage.getChecked(name);
+    // Writing the list without the keys it holds would lose them.
+    if (entry.failed) {
+        co_return false;
+    }
+    QStringList records = olderRecordsOf(entry.value);
     const QString record = canonicalPrivateRecord(privateRecord);
     if (!records.isEmpty() && records.front() == record) {
         co_return true;
