@@ -401,6 +401,8 @@ TEST_F(MenuCubitTest, TheStoredPrivateKeyDecidesWhichPublicKeyIsUploaded) {
     ASSERT_TRUE(runTask(storage.set(QStringLiteral("public_key"), sharedPublicRecord())));
     ASSERT_TRUE(
         runTask(storage.set(QStringLiteral("private_key"), KeyManagementRepository::encode(smallPrivate))));
+    // Backed up, so that the states compared below carry no reminder.
+    ASSERT_TRUE(runTask(backups->remember(derivePublicKey(smallPrivate))));
     runTask(cubit->load());
     client = std::get<MenuClientLoaded>(published.front()).client;
     EXPECT_EQ(cubit->state(), message(Type::importKeyMismatchOnline, Status::outOfSync));
