@@ -32,13 +32,13 @@ TEST(NoKeyring, KeyPairIsRefusedAndNothingSecretLandsInThePreferencesFile) {
         test::runTask(storage.set(QStringLiteral("api_token"), QStringLiteral("token-im-klartext"))));
 
     EXPECT_EQ(test::runTask(keys.getPrivateKey()), std::nullopt);
-    // The keyring cannot remove anything either; the public record goes all the same, so no key
-    // is left that could be uploaded without its private half.
+    // No public key is left that could be uploaded without its private half.
     EXPECT_EQ(test::runTask(keys.getPublicKey()), std::nullopt);
     EXPECT_EQ(test::runTask(keys.getPairedPublicKey()), std::nullopt);
     QFile file(preferences->filePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)); // the public record was written there first
-    const QByteArray content = file.readAll();
+    // A keyring that does not answer stops the save before anything is written; whatever the file
+    // holds, it holds no secret.
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     EXPECT_FALSE(content.contains(privateRecord.toLatin1()));
     EXPECT_FALSE(content.contains("private_key"));
     EXPECT_FALSE(content.contains("public_key"));
