@@ -36,13 +36,17 @@ bool registerService(const char* name, const std::function<void()>& setUp) {
 }
 
 int failStartup(std::exception_ptr failure) {
-    const bool kept = CrashReporter::instance().keepForNextStart(std::move(failure));
+    CrashReporter& reporter = CrashReporter::instance();
+    const bool kept = reporter.keepForNextStart(std::move(failure));
     std::fputs(kept
                    ? "Das Programm konnte nicht gestartet werden. Ein Fehlerbericht wird beim nächsten Start "
                      "gesendet.\n"
                    : "Das Programm konnte nicht gestartet werden.\n",
                stderr);
     std::fflush(stderr);
+    // Reports kept by earlier starts went out as this one began; they get a short while for their
+    // answer, and whatever is not answered by then is sent again at the next start.
+    reporter.finishSending(startupSendBound);
     return 1;
 }
 
