@@ -41,7 +41,8 @@ bool registerService(const char* name, const std::function<void()>& setUp) {
 }
 
 int failStartup(std::exception_ptr failure) {
-    const bool kept = CrashReporter::instance().keepForNextStart(std::move(failure));
+    CrashReporter& reporter = CrashReporter::instance();
+    const bool kept = reporter.keepForNextStart(std::move(failure));
     const char* line = kept ? "Das Programm konnte nicht gestartet werden. Ein Fehlerbericht wird beim "
                               "nächsten Start gesendet."
                             : "Das Programm konnte nicht gestartet werden.";
@@ -53,6 +54,9 @@ int failStartup(std::exception_ptr failure) {
     const std::wstring title = QCoreApplication::applicationName().toStdWString();
     ::MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 #endif
+    // Reports kept by earlier starts went out as this one began; they get a short while for their
+    // answer, and whatever is not answered by then is sent again at the next start.
+    reporter.finishSending(startupSendBound);
     return 1;
 }
 

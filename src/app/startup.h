@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -21,7 +22,9 @@ QString argumentsLine(const QStringList& arguments);
 bool registerService(const char* name, const std::function<void()>& setUp);
 
 // Start-up failed and the process is about to end: the crash report is kept for the next start
-// (the event loop that would send it never runs), one console line says so. Returns the exit code.
+// (the event loop that would send it never runs), one console line says so, and reports of earlier
+// starts still on their way get at most startupSendBound for their answer. Returns the exit code.
 int failStartup(std::exception_ptr failure);
+inline constexpr std::chrono::seconds startupSendBound{3};
 
 } // namespace dormelo

@@ -5,6 +5,7 @@
 
 #include "core/cubit_binding.h"
 #include "core/fire_and_forget.h"
+#include "core/state_kinds.h"
 #include "repositories/repository_registry.h"
 
 #include <QCoro/QCoroTask>
@@ -72,10 +73,10 @@ protected:
         const S* shown = as<S>();
         return shown ? shown->*member : T{};
     }
-    // The alternative shown now, as the view-model's enumeration of them in the variant's order.
-    template <typename Kind>
-    [[nodiscard]] Kind alternative() const {
-        return static_cast<Kind>(state().index());
+    // The alternative shown now, as the value that Kinds (a StateKinds list) ties to its type.
+    template <typename Kinds>
+    [[nodiscard]] typename Kinds::Kind alternative() const {
+        return Kinds::of(state());
     }
 
     // An operation of the holder, started without waiting; nothing while no holder is bound.

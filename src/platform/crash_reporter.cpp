@@ -7,13 +7,15 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +147,7 @@ bool CrashReporter::keep(std::exception_ptr failure, const QString& ending) cons
             (void)write(envelope(event, jpeg, {}));
         }
     }
+    prunePendingReports();
     diagnostic(QStringLiteral("report kept for the next start"));
     return true;
 }
@@ -161,18 +164,22 @@ void CrashReporter::onTerminate() {
     std::abort();
 }
 
-void CrashReporter::send(const QByteArray& envelope) {
+bool CrashReporter::answerSettlesReport(int status) {
+    return (status >= 200 && status < 300) || (status >= 400 && status < 500 && status != 429);
+}
+
+bool CrashReporter::send(const QByteArray& envelope, std::function<void(int status)> answered) {
     if (!m_dsn || m_network == nullptr) {
-        return;
+        return false;
     }
     if (m_blockedUntil.isValid() && QDateTime::currentDateTimeUtc() < m_blockedUntil) {
-        diagnostic(QStringLiteral("the server asked for a pause; report dropped"));
-        return;
+        diagnostic(QStringLiteral("the server asked for a pause; report held back"));
+        return false;
     }
     const SentryDsn dsn = *m_dsn;
     const QString client = QStringLiteral("dormelo-decoder-tool/%1").arg(crashReporterVersion());
     QNetworkAccessManager* network = m_network;
-    auto post = [network, dsn, client, envelope] {
+    auto post = [network, dsn, client, envelope, answered = std::move(answered)] {
         QNetworkRequest request(dsn.envelopeUrl);
         request.setTransferTimeout(sendTimeoutMs);
         request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -180,7 +187,9 @@ void CrashReporter::send(const QByteArray& envelope) {
         request.setHeader(QNetworkRequest::UserAgentHeader, client);
         request.setRawHeader("X-Sentry-Auth", dsn.authHeader(client));
         QNetworkReply* reply = network->post(request, envelope);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+        ++instance().m_inFlight;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, answered] {
+            --instance().m_inFlight;
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             const qint64 pause = rateLimitSeconds(status, reply->rawHeader("X-Sentry-Rate-Limits"),
                                                   reply->rawHeader("Retry-After"));
@@ -192,6 +201,9 @@ void CrashReporter::send(const QByteArray& envelope) {
             } else {
                 diagnostic(QStringLiteral("report sent, server answered %1").arg(status));
             }
+            if (answered) {
+                answered(status);
+            }
             reply->deleteLater();
         });
     };
@@ -201,20 +213,67 @@ void CrashReporter::send(const QByteArray& envelope) {
     } else {
         QMetaObject::invokeMethod(network, post, Qt::QueuedConnection);
     }
+    return true;
+}
+
+void CrashReporter::prunePendingReports() const {
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addDays(-pendingReportMaxAgeDays);
+    const QFileInfoList reports = QDir(m_pendingFolder)
+                                      .entryInfoList({QStringLiteral("*.envelope")}, QDir::Files,
+                                                     QDir::Time); // newest first
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        if (i >= maxPendingReports || reports[i].lastModified().toUTC() < oldest) {
+            QFile::remove(reports[i].filePath());
+        }
+    }
 }
 
 void CrashReporter::sendPendingReports() {
-    QDirIterator files(m_pendingFolder, {QStringLiteral("*.envelope")}, QDir::Files);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            send(file.readAll());
+    prunePendingReports();
+    const QFileInfoList reports =
+        QDir(m_pendingFolder).entryInfoList({QStringLiteral("*.envelope")}, QDir::Files, QDir::Time);
+    for (const QFileInfo& report : reports) {
+        const QString path = report.filePath();
+        if (m_pendingInFlight.contains(path)) {
+            continue;
         }
-        // Sent once, then dropped: reports are never retried.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray envelope = file.readAll();
         file.close();
-        QFile::remove(path);
+        // Removed only once the server has answered it for good: a start that ends before the
+        // answer, or a server that is away or failing, leaves it for the next start.
+        const bool sent = send(envelope, [path](int status) {
+            instance().m_pendingInFlight.remove(path);
+            if (answerSettlesReport(status)) {
+                QFile::remove(path);
+            }
+        });
+        if (sent) {
+            m_pendingInFlight.insert(path);
+        }
     }
+}
+
+void CrashReporter::finishSending(std::chrono::milliseconds bound) {
+    if (m_inFlight == 0) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (m_inFlight == 0) {
+            loop.quit();
+        }
+    });
+    deadline.start(bound);
+    poll.start(10);
+    loop.exec();
 }
 
 } // namespace dormelo

@@ -1,13 +1,22 @@
 // The real program started the way a double-click or a command line starts it: whatever the
-// arguments, it writes its start-up line and keeps its window open; a second start hands over to
-// the first and ends.
+// arguments, it writes its one start-up line and keeps its window open; a second start hands over
+// to the first and ends; the crash reports of starts that fail arrive at a later start.
+#include "support/crash_intake_server.h"
+#include "support/wait.h"
+
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,13 +30,18 @@ public:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
-    void start(QProcess& app, const QStringList& arguments) const {
+    void start(QProcess& app, const QStringList& arguments,
+               const QString& program = QStringLiteral(DORMELO_APP_PATH),
+               const std::map<QString, QString>& more = {}) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        for (const auto& [name, value] : more) {
+            environment.insert(name, value);
+        }
         app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(DORMELO_APP_PATH), arguments);
+        app.start(program, arguments);
     }
 
     // The first start's socket, once it listens.
@@ -149,6 +163,93 @@ TEST(AppProcess, StartsAtTheSameMomentOpenOneWindowThatTakesEveryContainer) {
     for (const auto& app : apps) {
         app->kill();
         app->waitForFinished();
+    }
+}
+
+// The reports kept in the session's per-user data, waiting for a later start.
+QStringList keptReports(const Session& session) {
+    QStringList reports;
+    QDirIterator files(session.folder(), {QStringLiteral("*.envelope")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        reports << files.next();
+    }
+    return reports;
+}
+
+// Each report the intake got, once: event id -> the type of its failure.
+std::map<QString, QString> receivedReports(const dormelo::test::CrashIntakeServer& intake) {
+    std::map<QString, QString> reports;
+    for (const auto& request : intake.requests()) {
+        const auto envelope = dormelo::test::CrashIntakeServer::parseEnvelope(request.body);
+        const auto* event = envelope.item(QStringLiteral("event"));
+        const QJsonObject failure = QJsonDocument::fromJson(event ? event->payload : QByteArray())
+                                        .object()[QStringLiteral("exception")][QStringLiteral("values")][0]
+                                        .toObject();
+        reports[envelope.header.value(QStringLiteral("event_id")).toString()] =
+            failure.value(QStringLiteral("type")).toString();
+    }
+    return reports;
+}
+
+// A start that fails (here: the window's QML does not load, as in a damaged installation) ends with
+// its crash report kept; a later start sends it and removes it only once the intake has answered. Two
+// failing starts in a row, then a good one: both reports arrive. While a start runs the intake either
+// answers (this test's event loop turns) or stays silent (it does not); between the starts nothing
+// turns.
+TEST(AppProcess, ReportsOfFailedStartsArriveAtALaterStart) {
+    for (const bool intakeAnswersDuringStarts : {true, false}) {
+        SCOPED_TRACE(intakeAnswersDuringStarts ? "the intake answers at once" : "the intake answers later");
+        const Session session;
+        dormelo::test::CrashIntakeServer intake;
+        const std::map<QString, QString> reporting = {
+            {QStringLiteral("DORMELO_TEST_CRASH_REPORT_DSN"), intake.dsn()}};
+        // A window whose QML does not load, as in a damaged installation.
+        QTemporaryDir damaged;
+        QFile root(damaged.filePath(QStringLiteral("Fenster.qml")));
+        ASSERT_TRUE(root.open(QIODevice::WriteOnly));
+        root.write("import QtQuick\nWindow { nichtVorhanden: 1 }\n");
+        root.close();
+        std::map<QString, QString> broken = reporting;
+        broken[QStringLiteral("DORMELO_TEST_WINDOW_ROOT")] = root.fileName();
+
+        for (int failing = 1; failing <= 2; ++failing) {
+            SCOPED_TRACE(failing);
+            QProcess app;
+            QElapsedTimer took;
+            took.start();
+            session.start(app, {}, QStringLiteral(DORMELO_REPORTING_APP_PATH), broken);
+            ASSERT_TRUE(app.waitForStarted());
+            if (intakeAnswersDuringStarts) {
+                ASSERT_TRUE(
+                    dormelo::test::waitUntil([&] { return app.state() == QProcess::NotRunning; }, 30000));
+            } else {
+                ASSERT_TRUE(app.waitForFinished(30000));
+            }
+            // A report of the earlier start that gets no answer holds up the end only briefly.
+            EXPECT_LT(took.elapsed(), 15000);
+            const QString output = QString::fromUtf8(app.readAllStandardError());
+            EXPECT_EQ(app.exitCode(), 1) << output.toStdString();
+            EXPECT_TRUE(
+                output.contains(QStringLiteral("Ein Fehlerbericht wird beim nächsten Start gesendet.")))
+                << output.toStdString();
+            // What this start kept, and what the earlier one kept unless its report was answered.
+            EXPECT_EQ(keptReports(session).size(), failing == 2 && !intakeAnswersDuringStarts ? 2 : 1);
+        }
+
+        QProcess good;
+        session.start(good, {}, QStringLiteral(DORMELO_REPORTING_APP_PATH), reporting);
+        ASSERT_TRUE(good.waitForStarted());
+        EXPECT_TRUE(dormelo::test::waitUntil(
+            [&] { return receivedReports(intake).size() == 2 && keptReports(session).isEmpty(); }, 20000))
+            << receivedReports(intake).size() << " reports arrived, " << keptReports(session).size()
+            << " still kept";
+        EXPECT_EQ(good.state(), QProcess::Running) << good.readAllStandardError().toStdString();
+        good.kill();
+        good.waitForFinished();
+        for (const auto& [eventId, type] : receivedReports(intake)) {
+            EXPECT_EQ(type, "dormelo::WindowLoadError") << eventId.toStdString();
+        }
     }
 }
 

@@ -678,18 +678,32 @@ TEST_F(WorkflowCubitTest, TheSavedSpreadsheetAndItsFolderOpenUntilTheStatusLineC
               (QList<QUrl>{QUrl::fromLocalFile(saved), QUrl::fromLocalFile(target.path())}));
     EXPECT_EQ(fieldsOf(m_cubit->state()).message, WorkflowCubit::savedMessage);
 
-    // Gone (moved, or no program for it): said in the status line, and the buttons go.
-    m_urls->setCanLaunch(false);
-    for (const auto& [openSaved, message] :
-         {std::pair{&WorkflowCubit::openSavedFile, WorkflowCubit::openSavedFileFailedMessage},
-          std::pair{&WorkflowCubit::openSavedFolder, WorkflowCubit::openSavedFolderFailedMessage}}) {
+    // One of the two fails (the file moved, or no program for it): said in the status line, and
+    // both buttons stay, since the other one may still work.
+    const struct {
+        void (WorkflowCubit::*fails)();
+        const char* message;
+        void (WorkflowCubit::*thenWorks)();
+        QString opened;
+    } failures[] = {
+        {&WorkflowCubit::openSavedFile, WorkflowCubit::openSavedFileFailedMessage,
+         &WorkflowCubit::openSavedFolder, target.path()},
+        {&WorkflowCubit::openSavedFolder, WorkflowCubit::openSavedFolderFailedMessage,
+         &WorkflowCubit::openSavedFile, saved},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.message);
         save();
-        ((*m_cubit).*openSaved)();
+        m_urls->setCanLaunch(false);
+        ((*m_cubit).*failure.fails)();
         EXPECT_TRUE(fieldsOf(m_cubit->state()).error);
-        EXPECT_EQ(fieldsOf(m_cubit->state()).message, message);
-        EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, "");
+        EXPECT_EQ(fieldsOf(m_cubit->state()).message, failure.message);
+        EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, saved);
+        m_urls->setCanLaunch(true);
+        const qsizetype before = m_urls->openedFiles().size();
+        ((*m_cubit).*failure.thenWorks)();
+        EXPECT_EQ(m_urls->openedFiles().mid(before), QList<QUrl>{QUrl::fromLocalFile(failure.opened)});
     }
-    m_urls->setCanLaunch(true);
 
     // Any other message takes the saved file with it; only the loading flag leaves it.
     save();

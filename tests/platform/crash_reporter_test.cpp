@@ -187,14 +187,27 @@ protected:
         return CrashIntakeServer::parseEnvelope(server.requests()[index].body);
     }
 
-    // Starts the reporter again, as the next run of the tool does: the kept report goes out once.
+    // Starts the reporter again, as the next run of the tool does: the kept report goes out once,
+    // and goes from the folder once the server has answered it.
     QJsonObject sentAtTheNextStart(const CrashIntakeServer& server) {
         CrashReporter::instance().start(server.dsn());
         const test::Envelope envelope = receivedEnvelope(server);
         const test::EnvelopeItem* event = envelope.item("event");
         EXPECT_NE(event, nullptr);
-        EXPECT_TRUE(QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(test::waitUntil([&] { return keptReports().empty(); }));
         return event != nullptr ? json(event->payload) : QJsonObject();
+    }
+
+    // The names of the kept reports, in order, one text for readable failures.
+    [[nodiscard]] std::string keptReports() const {
+        QStringList names = QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files);
+        names.sort();
+        return names.join(u' ').toStdString();
+    }
+    void dropKeptReports() const {
+        for (const QString& name : QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files)) {
+            QFile::remove(QDir(m_pending.path()).filePath(name));
+        }
     }
 
     QTemporaryDir m_pending;
@@ -381,6 +394,84 @@ TEST_F(CrashReporterTest, AKeptReportIsReadableByItsOwnerOnly) {
     const QStringList kept = QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(test::readableByOwnerOnly(QDir(m_pending.path()).filePath(kept.front())));
+}
+
+// A kept report leaves the folder only once the server has answered it for good.
+TEST_F(CrashReporterTest, AKeptReportStaysUntilTheServerHasAnsweredItForGood) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString nobody = QStringLiteral("http://publickey@127.0.0.1:%1/42").arg(closed.serverPort());
+    closed.close();
+    const struct {
+        const char* name;
+        int status; // 0: nobody listens
+        bool kept;
+    } rows[] = {
+        {"accepted", 200, false},     {"refused for good", 400, false}, {"refused as too large", 413, false},
+        {"asked to wait", 429, true}, {"server failure", 500, true},    {"overloaded", 503, true},
+        {"no answer", 0, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dropKeptReports();
+        CrashIntakeServer server;
+        server.setResponse({row.status, "application/json", "{}", false, {}});
+        const QString dsn = row.status == 0 ? nobody : server.dsn();
+        CrashReporter::instance().start(dsn);
+        ASSERT_TRUE(
+            CrashReporter::instance().keepForNextStart(std::make_exception_ptr(StateError("kaputt"))));
+        const std::string kept = keptReports();
+        ASSERT_EQ(QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files).size(), 1);
+
+        CrashReporter::instance().start(dsn);
+        CrashReporter::instance().finishSending(std::chrono::seconds(10));
+        EXPECT_EQ(server.requests().size(), row.status == 0 ? 0u : 1u);
+        EXPECT_EQ(keptReports(), row.kept ? kept : std::string());
+    }
+}
+
+// The folder cannot grow without bound: at most the newest twenty, none older than thirty days.
+TEST_F(CrashReporterTest, AtMostTwentyKeptReportsAndNoneOlderThanThirtyDays) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto hours = [&](int count) { return now.addSecs(-3600LL * count); };
+    const auto days = [&](int count) { return now.addDays(-count); };
+    std::vector<QDateTime> twentyOne;
+    for (int i = 1; i <= 21; ++i) {
+        twentyOne.push_back(hours(i));
+    }
+    const struct {
+        const char* name;
+        std::vector<QDateTime> written;
+        std::size_t kept; // the newest this many of them
+    } rows[] = {
+        {"twenty-one: the oldest goes", twentyOne, 20},
+        {"thirty-one days old goes, twenty-nine days stays", {hours(1), days(29), days(31)}, 2},
+        {"all older than thirty days", {days(31), days(400)}, 0},
+    };
+    CrashIntakeServer server;
+    // Not answered for good: whatever is sent stays, so what is gone was dropped by its age or number.
+    server.setResponse({503, "application/json", "{}", false, {}});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dropKeptReports();
+        QStringList newest;
+        for (std::size_t i = 0; i < row.written.size(); ++i) {
+            const QString name = QStringLiteral("report-%1.envelope").arg(i, 2, 10, QLatin1Char('0'));
+            QFile file(QDir(m_pending.path()).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{}\n");
+            file.flush(); // a later write would date the file anew
+            ASSERT_TRUE(file.setFileTime(row.written[i], QFileDevice::FileModificationTime));
+            if (i < row.kept) {
+                newest << name;
+            }
+        }
+        const std::size_t before = server.requests().size();
+        CrashReporter::instance().start(server.dsn());
+        CrashReporter::instance().finishSending(std::chrono::seconds(10));
+        EXPECT_EQ(keptReports(), newest.join(u' ').toStdString());
+        EXPECT_EQ(server.requests().size() - before, row.kept) << "only what is kept is sent";
+    }
 }
 
 } // namespace

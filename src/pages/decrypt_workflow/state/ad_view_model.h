@@ -18,9 +18,12 @@ class AdViewModel : public DORMELO_VIEW_MODEL(AdCubit) {
     Q_PROPERTY(ImageStatus imageStatus READ imageStatus NOTIFY imageChanged)
 
 public:
-    // The holder's states, in their order.
+    // The holder's states, one value each.
     enum Kind { Initial, Loaded, NotFound };
     Q_ENUM(Kind)
+    // Which value shows which state, tied by type: the variant's order does not matter.
+    using Kinds = StateKinds<AdState, KindOf<AdInitial, Initial>, KindOf<AdLoaded, Loaded>,
+                             KindOf<AdNotFound, NotFound>>;
     // NoImage: none asked for yet.
     enum ImageStatus { NoImage, ImageLoading, ImageReady, ImageFailed };
     Q_ENUM(ImageStatus)
@@ -28,7 +31,7 @@ public:
     using ViewModelOf::ViewModelOf;
     ~AdViewModel() override { *m_alive = false; }
 
-    [[nodiscard]] Kind kind() const { return alternative<Kind>(); }
+    [[nodiscard]] Kind kind() const { return alternative<Kinds>(); }
     [[nodiscard]] QImage image() const { return m_image; }
     [[nodiscard]] ImageStatus imageStatus() const { return m_imageStatus; }
 

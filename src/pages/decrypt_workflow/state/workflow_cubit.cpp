@@ -336,10 +336,14 @@ void WorkflowCubit::openSaved(const QString& path, const char* failedMessage) {
     if (path.isEmpty()) {
         return;
     }
-    // Moved or deleted since it was saved, or no program for it: said in the status line.
+    // Moved or deleted since it was saved, or no program for it: said in the status line. The
+    // saved file stays offered, since the other button (its folder, or the file) may still work.
     if (!m_urls->openLocalFile(QUrl::fromLocalFile(path))) {
-        publish(withStatus(state(),
-                           {.error = true, .message = failedMessage, .loading = fieldsOf(state()).loading}));
+        const WorkflowFields& shown = fieldsOf(state());
+        publish(withStatus(state(), {.error = true,
+                                     .message = failedMessage,
+                                     .loading = shown.loading,
+                                     .savedPath = shown.savedPath}));
     }
 }
 

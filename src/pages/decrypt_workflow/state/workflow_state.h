@@ -19,7 +19,7 @@ struct WorkflowFields {
     // empty: no such question.
     QString replaceTarget;
     // The spreadsheet the last save wrote, offered for opening beside the success message; empty
-    // again as soon as the status line says anything else.
+    // again as soon as the status line says anything else than that opening it or its folder failed.
     QString savedPath;
 
     bool operator==(const WorkflowFields&) const = default;

@@ -34,16 +34,20 @@ class WorkflowViewModel : public DORMELO_VIEW_MODEL(WorkflowCubit) {
     Q_PROPERTY(bool canOpenSaved READ canOpenSaved NOTIFY stateChanged)
 
 public:
-    // The holder's states, in their order: nothing chosen, a password container, a public-key one.
+    // The holder's states, one value each: nothing chosen, a password container, a public-key one.
     enum Kind { NothingChosen, PasswordContainer, PublicKeyContainer };
     Q_ENUM(Kind)
+    // Which value shows which state, tied by type: the variant's order does not matter.
+    using Kinds =
+        StateKinds<WorkflowState, KindOf<Workflow, NothingChosen>, KindOf<WorkflowNoctaV3, PasswordContainer>,
+                   KindOf<WorkflowNoctaV4, PublicKeyContainer>>;
 
     using ViewModelOf::ViewModelOf;
 
     [[nodiscard]] QString startFilePath() const { return m_startFilePath; }
     void setStartFilePath(const QString& path);
 
-    [[nodiscard]] Kind kind() const { return alternative<Kind>(); }
+    [[nodiscard]] Kind kind() const { return alternative<Kinds>(); }
     [[nodiscard]] QString filePath() const { return displayedPath(fieldsOf(state()).filePath); }
     [[nodiscard]] bool error() const { return fieldsOf(state()).error; }
     [[nodiscard]] QString message() const { return fieldsOf(state()).message; }

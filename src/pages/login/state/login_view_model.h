@@ -47,15 +47,19 @@ class LoginViewModel : public DORMELO_VIEW_MODEL(LoginCubit) {
     Q_PROPERTY(int jobTitleIndex READ jobTitleIndex NOTIFY stateChanged)
 
 public:
-    // The holder's states, in their order.
+    // The holder's states, one value each.
     enum Kind { Loading, ShowLogin, ShowRegister, Error, RegisterSuccessful };
     Q_ENUM(Kind)
+    // Which value shows which state, tied by type: the variant's order does not matter.
+    using Kinds = StateKinds<LoginState, KindOf<LoginLoading, Loading>, KindOf<LoginShowLogin, ShowLogin>,
+                             KindOf<LoginShowRegister, ShowRegister>, KindOf<LoginError, Error>,
+                             KindOf<LoginRegisterSuccessful, RegisterSuccessful>>;
 
     using ViewModelOf::ViewModelOf;
 
     [[nodiscard]] MainAppViewModel* mainApp() const { return m_mainApp; }
     void setMainApp(MainAppViewModel* mainApp);
-    [[nodiscard]] Kind kind() const { return alternative<Kind>(); }
+    [[nodiscard]] Kind kind() const { return alternative<Kinds>(); }
 
     [[nodiscard]] QString email() const {
         return as<LoginShowLogin>() ? field(&LoginShowLogin::email) : field(&LoginShowRegister::email);

@@ -12,13 +12,17 @@ class MainAppViewModel : public DORMELO_VIEW_MODEL(MainAppCubit) {
     Q_PROPERTY(Screen screen READ screen NOTIFY stateChanged)
 
 public:
-    // The holder's states, in their order.
+    // The holder's states, one value each.
     enum Screen { Initial, Login, WaitForValidation, Workflow };
     Q_ENUM(Screen)
+    // Which value shows which state, tied by type: the variant's order does not matter.
+    using Screens =
+        StateKinds<MainAppState, KindOf<MainAppInitial, Initial>, KindOf<MainAppLogin, Login>,
+                   KindOf<MainAppWaitForValidation, WaitForValidation>, KindOf<MainAppWorkflow, Workflow>>;
 
     using ViewModelOf::ViewModelOf;
 
-    [[nodiscard]] Screen screen() const { return alternative<Screen>(); }
+    [[nodiscard]] Screen screen() const { return alternative<Screens>(); }
 
     Q_INVOKABLE void load() { start(&MainAppCubit::load); }
     Q_INVOKABLE void verifyLogin() { start(&MainAppCubit::verifyLogin); }

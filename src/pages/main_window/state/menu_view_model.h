@@ -71,16 +71,20 @@ class MenuViewModel : public DORMELO_VIEW_MODEL(MenuCubit) {
     Q_PROPERTY(dormelo::MenuQuestion message READ message NOTIFY stateChanged)
 
 public:
-    // The holder's states, in their order.
+    // The holder's states, one value each.
     enum Kind { Initial, Working, LoadFailed, ClientLoaded, Message };
     Q_ENUM(Kind)
+    // Which value shows which state, tied by type: the variant's order does not matter.
+    using Kinds = StateKinds<MenuState, KindOf<MenuInitial, Initial>, KindOf<MenuWorking, Working>,
+                             KindOf<MenuLoadFailed, LoadFailed>, KindOf<MenuClientLoaded, ClientLoaded>,
+                             KindOf<MenuMessage, Message>>;
 
     using ViewModelOf::ViewModelOf;
 
     [[nodiscard]] MainAppViewModel* mainApp() const { return m_mainApp; }
     void setMainApp(MainAppViewModel* mainApp);
 
-    [[nodiscard]] Kind kind() const { return alternative<Kind>(); }
+    [[nodiscard]] Kind kind() const { return alternative<Kinds>(); }
     [[nodiscard]] bool loaded() const { return loadedPart(state()).has_value(); }
     [[nodiscard]] PubKeyStatus pubKeyStatus() const {
         const auto loaded = loadedPart(state());
