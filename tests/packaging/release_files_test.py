@@ -310,7 +310,7 @@ class VersionResource(unittest.TestCase):
         self.assertIn(self.RT_GROUP_ICON, types, "no icon")
         strings = version_strings(next(entry[2] for entry in entries if entry[0] == self.RT_VERSION))
 
-        main = (SOURCE / "src/app/main.cpp").read_text(encoding="utf-8")
+        main = (SOURCE / "src/app/application.cpp").read_text(encoding="utf-8")
         organisation = re.search(r'setOrganizationName\(QStringLiteral\("([^"]+)"\)\)', main).group(1)
         application = re.search(r'setApplicationName\(QStringLiteral\("([^"]+)"\)\)', main).group(1)
         cache = (BUILD / "CMakeCache.txt").read_text(encoding="utf-8")
