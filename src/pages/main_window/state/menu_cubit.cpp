@@ -416,7 +416,16 @@ void MenuCubit::cancel(MenuMessageType type) {
 
 QCoro::Task<void> MenuCubit::requestPasswordReset() {
     auto self = keepAlive();
-    co_await m_deps.clients->requestPasswordReset();
+    bool expired = false;
+    try {
+        co_await m_deps.clients->requestPasswordReset();
+    } catch (const ApiTokenExpiredException&) {
+        expired = true;
+    }
+    // Back to the sign-in, which says why.
+    if (expired && m_deps.mainApp) {
+        co_await m_deps.mainApp->loginExpired();
+    }
 }
 
 QCoro::Task<void> MenuCubit::logout() {
