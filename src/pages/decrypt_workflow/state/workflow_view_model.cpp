@@ -94,7 +94,10 @@ void WorkflowContainerModel::show(const WorkflowList& list) {
 }
 
 WorkflowViewModel::WorkflowViewModel(QObject* parent)
-    : ViewModelOf(parent) {}
+    : ViewModelOf(parent) {
+    connect(&m_containers, &WorkflowContainerModel::chooseRequested, this, &WorkflowViewModel::select);
+    connect(&m_containers, &WorkflowContainerModel::closeRequested, this, &WorkflowViewModel::closeContainer);
+}
 
 WorkflowViewModel::~WorkflowViewModel() {
     if (cubit() && m_listListener != 0) {
@@ -135,16 +138,6 @@ void WorkflowViewModel::setStartFilePaths(const QStringList& paths) {
     }
     m_startFilePaths = paths;
     emit startFilePathsChanged();
-}
-
-int WorkflowViewModel::selectedRow() const {
-    const auto& entries = list().entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].id == list().selectedId) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
 }
 
 QString WorkflowViewModel::notice() const {

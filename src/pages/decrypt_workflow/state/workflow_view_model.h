@@ -29,6 +29,14 @@ public:
     // Takes the holder's list, telling the views only what changed.
     void show(const WorkflowList& list);
 
+    // What an entry asks for; the view-model passes it on to the holder.
+    Q_INVOKABLE void choose(int entryId) { emit chooseRequested(entryId); }
+    Q_INVOKABLE void close(int entryId) { emit closeRequested(entryId); }
+
+signals:
+    void chooseRequested(int entryId);
+    void closeRequested(int entryId);
+
 private:
     struct Row {
         int id = 0;
@@ -71,9 +79,8 @@ class WorkflowViewModel : public DORMELO_VIEW_MODEL(WorkflowCubit) {
     Q_PROPERTY(
         QStringList startFilePaths READ startFilePaths WRITE setStartFilePaths NOTIFY startFilePathsChanged)
     // The open containers; the page lists them from two on.
-    Q_PROPERTY(WorkflowContainerModel* containers READ containers CONSTANT)
+    Q_PROPERTY(QAbstractListModel* containers READ containers CONSTANT)
     Q_PROPERTY(int containerCount READ containerCount NOTIFY containersChanged)
-    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY containersChanged)
     // A line about the last drop or choice as a whole; "" for none.
     Q_PROPERTY(QString notice READ notice NOTIFY containersChanged)
     // Some container holds a spreadsheet, and "Alle speichern" is not running.
@@ -111,9 +118,8 @@ public:
     [[nodiscard]] bool replaceOffersSkip() const;
     [[nodiscard]] QStringList startFilePaths() const { return m_startFilePaths; }
     void setStartFilePaths(const QStringList& paths);
-    [[nodiscard]] WorkflowContainerModel* containers() { return &m_containers; }
+    [[nodiscard]] QAbstractListModel* containers() { return &m_containers; }
     [[nodiscard]] int containerCount() const { return m_containers.rowCount(); }
-    [[nodiscard]] int selectedRow() const;
     [[nodiscard]] QString notice() const;
     [[nodiscard]] bool canSaveAll() const;
     [[nodiscard]] bool picking() const;
