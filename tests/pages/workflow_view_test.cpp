@@ -769,6 +769,34 @@ TEST_P(WorkflowViewTest, SaveAllAsksBeforeReplacingWithTheFocusOnAbbrechen) {
         EXPECT_EQ(b.readAll(), round.bAfter);
         EXPECT_EQ(QFileInfo::exists(exported("C.xlsx")), round.cWritten);
     }
+    // One question after another: the second stands until it is answered (here with Escape).
+    for (const QString name : {"B.xlsx", "C.xlsx"}) {
+        QFile existing(exported(name));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write(otherPatient);
+    }
+    QFile::remove(exported("A.xlsx"));
+    show();
+    runTask(m_cubit->openFiles(
+        {publicKeyContainer("A.nocta"), publicKeyContainer("B.nocta"), publicKeyContainer("C.nocta")}));
+    h().click("saveAllButton");
+    ASSERT_TRUE(waitUntil([&] { return focused() == "replaceFileCancel"; }));
+    h().pressKey(Qt::Key_Tab);
+    h().pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return h().text("replaceFileQuestion").contains("C.xlsx"); }));
+    QTest::qWait(500);
+    EXPECT_TRUE(h().isShown("replaceFileQuestion"));
+    EXPECT_EQ(focused(), "replaceFileCancel");
+    EXPECT_TRUE(m_cubit->containers().savingAll);
+    h().pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !m_cubit->containers().savingAll; }));
+    EXPECT_FALSE(h().isShown("replaceFileQuestion"));
+    for (const QString name : {"B.xlsx", "C.xlsx"}) {
+        QFile kept(exported(name));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), otherPatient) << name.toStdString();
+    }
+
     // A single save asks without "Überspringen".
     put("Einzeln.xlsx", test::toBytes(otherPatient));
     runTask(m_cubit->setFilePath(publicKeyContainer("Einzeln.nocta")));
