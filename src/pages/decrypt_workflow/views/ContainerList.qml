@@ -2,7 +2,6 @@
 // Tab reaches each entry and its "Schließen"; the arrow keys move through the entries and show the
 // one they reach. "Alle speichern" writes every decrypted spreadsheet into the default folder.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Dormelo.Components
 import Dormelo
