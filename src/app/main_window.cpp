@@ -30,7 +30,7 @@ void setUpQmlEngine(QQmlEngine& engine, RepositoryRegistry& registry, ThemeContr
 std::unique_ptr<RepositoryRegistry> createSharedRepositories() {
     // The one place that takes the process-wide instances; every holder gets them from here.
     auto client = std::make_shared<ClientRepository>(Api::instance(), LocalStorage::instance());
-    auto ad = std::make_shared<AdRepository>(Api::instance());
+    auto ad = std::make_shared<AdRepository>(Api::instance(), client);
     auto appInfo = std::make_shared<AppInfoRepository>(PackageInfoProvider::instance());
     auto settings = std::make_shared<SettingsRepository>(LocalStorage::instance());
     RepositoryRegistry::Platform platform{

@@ -52,12 +52,14 @@ QImage AdImage::decode(const QByteArray& bytes) {
     return image;
 }
 
-AdRepository::AdRepository(Api& api)
-    : m_api(api) {}
+AdRepository::AdRepository(Api& api, std::shared_ptr<ClientRepository> clients)
+    : m_api(api)
+    , m_clients(std::move(clients)) {}
 
 QCoro::Task<AdImage> AdRepository::get() {
     QUrl url;
     try {
+        co_await m_clients->authorize();
         url = co_await m_api.getAdUrl();
     } catch (const Exception&) {
         throw NoAdFoundException();

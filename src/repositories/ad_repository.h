@@ -3,10 +3,12 @@
 
 #include "core/errors.h"
 #include "data_providers/api.h"
+#include "repositories/client_repository.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QUrl>
+#include <memory>
 
 namespace dormelo {
 
@@ -37,13 +39,16 @@ private:
 
 class AdRepository {
 public:
-    explicit AdRepository(Api& api);
+    // The sponsor is read as the signed-in account, which the account repository vouches for.
+    AdRepository(Api& api, std::shared_ptr<ClientRepository> clients);
 
-    // NoAdFoundException when the backend names no image; defects (errors) pass through.
+    // NoAdFoundException when the backend names no image, or the sign-in has run out; defects
+    // (errors) pass through.
     QCoro::Task<AdImage> get();
 
 private:
     Api& m_api;
+    std::shared_ptr<ClientRepository> m_clients;
 };
 
 } // namespace dormelo

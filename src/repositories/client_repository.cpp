@@ -3,6 +3,7 @@
 #include "core/fire_and_forget.h"
 
 #include <QDate>
+#include <QDebug>
 #include <QTime>
 #include <utility>
 
@@ -65,6 +66,7 @@ QCoro::Task<std::optional<Client>> ClientRepository::get(bool forceUpdate) {
         if (!m_api.signedInId()) {
             co_return std::nullopt;
         }
+        co_await authorize();
         const ordered_json data = co_await m_api.getClient();
         Client client = Client::fromJson(data);
         co_await _save(client);
@@ -88,12 +90,9 @@ QCoro::Task<bool> ClientRepository::restore() {
     if (!token) {
         co_return false;
     }
-    std::optional<ordered_json> data;
-    try {
-        data = co_await m_api.authRefresh(*token);
-    } catch (const ApiTokenExpiredException&) {
-        co_return false;
-    }
+    // A token that the server no longer takes (401) passes on as ApiTokenExpiredException: the
+    // sign-in ran out before this start, and the login page says so.
+    const std::optional<ordered_json> data = co_await m_api.authRefresh(*token);
     if (!data) {
         co_return false;
     }
@@ -134,9 +133,16 @@ QCoro::Task<void> ClientRepository::registerClient(QString email, QString passwo
     fields["processing_contract_agreed_at"] = processingAgreedAt.toStdString();
     try {
         co_await m_api.registerUser(std::move(fields));
-        co_await m_api.requestVerificationEmail(email);
     } catch (const ApiLoginFailedException&) {
         throw ClientUsernameAlreadyTakenException();
+    }
+    // The account exists from here on, whatever becomes of the mail: a failed request for it takes
+    // nothing back (a retry would find the address in use). Signed in, the physician can ask for the
+    // mail again from the notice about the unconfirmed address.
+    try {
+        co_await m_api.requestVerificationEmail(email);
+    } catch (const Exception&) {
+        qWarning("the verification mail could not be requested after the registration");
     }
 }
 
@@ -145,7 +151,7 @@ QCoro::Task<void> ClientRepository::update(QString publicKey) {
     fields["publicKey"] = publicKey.toStdString();
     ordered_json data;
     try {
-        co_await _renewRunningOutToken();
+        co_await authorize();
         data = co_await m_api.updateUser(std::move(fields));
     } catch (const ApiConnectionRefusedException&) {
         throw ClientUpdateException();
@@ -153,11 +159,10 @@ QCoro::Task<void> ClientRepository::update(QString publicKey) {
     fireAndForget(_save(Client::fromJson(data)));
 }
 
-QCoro::Task<void> ClientRepository::checkSignIn() {
-    co_await _renewRunningOutToken();
-}
-
-QCoro::Task<void> ClientRepository::_renewRunningOutToken() {
+QCoro::Task<void> ClientRepository::authorize() {
+    if (!m_api.signedInId()) {
+        throw StateError("a request as the signed-in account without one");
+    }
     const QString token = m_api.token();
     const double now = nowSeconds();
     if (!Api::isTokenValid(token, now)) {
@@ -182,12 +187,14 @@ QCoro::Task<void> ClientRepository::requestPasswordReset() {
     if (!client) {
         throw ClientNotLoggedInException();
     }
+    co_await authorize();
     co_await m_api.requestPasswordReset(client->email);
 }
 
 QCoro::Task<void> ClientRepository::requestVerificationEmail() {
     const std::optional<Client> client = co_await get();
     if (client) {
+        co_await authorize();
         co_await m_api.requestVerificationEmail(client->email);
     }
 }

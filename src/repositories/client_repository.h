@@ -28,20 +28,25 @@ public:
     // nothing when nothing is cached and no account is signed in.
     QCoro::Task<std::optional<Client>> get(bool forceUpdate = false);
     // Resumes the sign-in stored by the last login; false when there is none to resume.
+    // ApiTokenExpiredException when the server no longer takes it: it ran out before this start.
     QCoro::Task<bool> restore();
     QCoro::Task<bool> login(QString email, QString password);
+    // Creates the account and asks for its verification mail. The account counts as created when
+    // the server made it, also when the mail request fails.
     QCoro::Task<void> registerClient(QString email, QString password, QString passwordRepeat,
                                      QString jobTitle, QString displayName, QString address);
-    // Uploads the public key; a token that runs out within tokenRenewalMargin is renewed first, one
-    // that has run out raises ApiTokenExpiredException without a request.
+    // Uploads the public key.
     QCoro::Task<void> update(QString publicKey);
-    // Before work that a signed-in request must follow: renews a token that runs out within
-    // tokenRenewalMargin; raises ApiTokenExpiredException, without a request, for one that has run
-    // out. A renewal that fails otherwise passes its failure on.
-    QCoro::Task<void> checkSignIn();
     QCoro::Task<void> logout();
     QCoro::Task<void> requestPasswordReset();
     QCoro::Task<void> requestVerificationEmail();
+
+    // The step before every request made as the signed-in account (account record, key upload, the
+    // mails, the advertisement): a sign-in that has run out raises ApiTokenExpiredException without
+    // a request; one that runs out within tokenRenewalMargin is renewed and the new token stored.
+    // Without a signed-in account it is a StateError. Callers may also use it on its own, to make
+    // sure the sign-in holds before work that ends in such a request.
+    QCoro::Task<void> authorize();
 
     static constexpr const char* clientKey = "client";
     static constexpr const char* tokenKey = "api_token";
@@ -53,7 +58,6 @@ public:
 private:
     QCoro::Task<void> _save(Client client);
     QCoro::Task<void> _saveToken(QString token);
-    QCoro::Task<void> _renewRunningOutToken();
     [[nodiscard]] QString consentTime() const;
     [[nodiscard]] double nowSeconds() const;
 

@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "pages/decrypt_workflow/state/ad_cubit.h"
-#include "support/local_backend.h"
+#include "support/account_fixture.h"
+#include "support/in_memory_secret_store.h"
 #include "support/recording_http_server.h"
 #include "support/run_task.h"
 
@@ -12,9 +13,6 @@ namespace dormelo {
 namespace {
 
 using test::runTask;
-
-const QString email = "praxis@example.de";
-const QString password = "geheim123";
 
 test::CannedResponse answer(int status, QByteArray contentType, QByteArray body) {
     test::CannedResponse response;
@@ -49,22 +47,21 @@ TEST(AdCubitTest, TheSponsorsImageIsShownAtMost200High) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::LocalBackend backend;
-        backend.createUser(email, password, true);
+        test::AccountFixture account;
+        account.signedInAccount();
         QTemporaryDir dir;
         if (c.sponsorImage) {
             const QString path = dir.filePath("werbung.png");
             QImage image(*c.sponsorImage, QImage::Format_RGB32);
             image.fill(Qt::darkCyan);
             ASSERT_TRUE(image.save(path));
-            backend.sponsor(email, path);
+            account.backend.sponsor(account.email, path);
         }
-        Api api(backend.baseUrl());
-        runTask(api.login(email, password));
         if (c.stopBackend) {
-            backend.stop();
+            account.backend.stop();
         }
-        auto cubit = std::make_shared<AdCubit>(std::make_shared<AdRepository>(api));
+        auto cubit =
+            std::make_shared<AdCubit>(std::make_shared<AdRepository>(account.api, account.clientRepository));
         std::vector<AdState> published;
         cubit->listen([&](const AdState& s) { published.push_back(s); });
         EXPECT_EQ(cubit->state(), AdState(AdInitial{}));
@@ -76,7 +73,7 @@ TEST(AdCubitTest, TheSponsorsImageIsShownAtMost200High) {
         }
         const auto* loaded = std::get_if<AdLoaded>(&published.front());
         ASSERT_NE(loaded, nullptr);
-        EXPECT_TRUE(loaded->image.url().toString().startsWith(backend.baseUrl()));
+        EXPECT_TRUE(loaded->image.url().toString().startsWith(account.backend.baseUrl()));
         const QImage image = runTask(loaded->image.load());
         EXPECT_EQ(image.size(), *c.shown);
         EXPECT_EQ(image.devicePixelRatio(), 1.0);
@@ -85,7 +82,11 @@ TEST(AdCubitTest, TheSponsorsImageIsShownAtMost200High) {
 
 TEST(AdCubitTest, WithoutASignedInAccountTheDefectPassesAndTheStateStays) {
     Api api("http://127.0.0.1:9");
-    auto cubit = std::make_shared<AdCubit>(std::make_shared<AdRepository>(api));
+    QTemporaryDir dir;
+    LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()),
+                         std::make_shared<InMemorySecretStore>()};
+    auto cubit = std::make_shared<AdCubit>(
+        std::make_shared<AdRepository>(api, std::make_shared<ClientRepository>(api, storage)));
     EXPECT_THROW(runTask(cubit->load()), StateError);
     EXPECT_EQ(cubit->state(), AdState(AdInitial{}));
 }

@@ -36,7 +36,8 @@ TEST_P(AdViewTest, TheBannerShowsTheSponsorAtMost200HighOrNothing) {
             ASSERT_TRUE(image.save(path));
             account.backend.sponsor(account.email, path);
         }
-        auto registry = account.registry(std::make_shared<AdRepository>(account.api));
+        auto registry =
+            account.registry(std::make_shared<AdRepository>(account.api, account.clientRepository));
         test::QmlHarness h(*registry, GetParam());
         QQuickItem* banner = h.load("Advertisement", {}, QSize(500, 320));
         ASSERT_NE(banner, nullptr);

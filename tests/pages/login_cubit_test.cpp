@@ -484,6 +484,9 @@ protected:
 
     ScriptedHttpServer server;
     LoginPageParts page{server.baseUrl()};
+    // A sign-in answer whose token lasts a week, so that no request renews it first.
+    static inline const QByteArray signedIn =
+        R"({"token":")" + test::tokenExpiringIn(7 * 86400).toUtf8() + R"(","record":)" + accountRecord + "}";
 
     // A token record as the last sign-in with password left it; the token is valid for an hour.
     void storeSignIn() {
@@ -503,7 +506,6 @@ TEST_F(LoginCubitScriptedTest, GarbageWhileResumingShowsTheConnectionErrorView) 
         std::vector<Answer> answers;
         bool reported; // a fault beyond the three expected failures goes to the crash reporter too
     };
-    const QByteArray& record = accountRecord;
     const Row rows[] = {
         // Qt sends once more on a connection closed before the answer, hence two drops.
         {"no answer", {Answer::drop(), Answer::drop()}, false},
@@ -514,12 +516,9 @@ TEST_F(LoginCubitScriptedTest, GarbageWhileResumingShowsTheConnectionErrorView) 
         {"500", {Answer::reply(500, R"({"message":"boom"})")}, true},
         {"a record with fields missing", {Answer::reply(200, R"({"token":"t","record":{"id":"u1"}})")}, true},
         {"account fetch answers text",
-         {Answer::reply(200, R"({"token":"t","record":)" + record + "}"),
-          Answer::reply(200, "\x01\x02garbage")},
+         {Answer::reply(200, signedIn), Answer::reply(200, "\x01\x02garbage")},
          true},
-        {"account fetch drops",
-         {Answer::reply(200, R"({"token":"t","record":)" + record + "}"), Answer::drop(), Answer::drop()},
-         false},
+        {"account fetch drops", {Answer::reply(200, signedIn), Answer::drop(), Answer::drop()}, false},
     };
     for (const Row& row : rows) {
         storeSignIn();
@@ -541,14 +540,13 @@ TEST_F(LoginCubitScriptedTest, RetryAfterNoAnswerReachesTheForm) {
     server.enqueue(ScriptedHttpServer::Answer::reply(401, R"({"message":"expired"})"));
     runTask(page.cubit->load());
     EXPECT_EQ(page.cubit->state(), LoginState(LoginError{LoginErrorType::connectionRefused}));
+    // The server no longer takes the stored sign-in: it ran out before this start.
     runTask(page.cubit->load());
-    EXPECT_EQ(page.cubit->state(), LoginState(LoginShowLogin{}));
+    EXPECT_EQ(page.cubit->state(), LoginState(LoginShowLogin{.error = LoginErrorType::loginExpired}));
 }
 
 TEST_F(LoginCubitScriptedTest, FailedSignInsAskToTryLaterAndTheNextAttemptWorks) {
     using Answer = ScriptedHttpServer::Answer;
-    const QByteArray signedIn =
-        R"({"token":")" + test::tokenExpiringIn(3600).toUtf8() + R"(","record":)" + accountRecord + "}";
     struct Row {
         const char* name;
         std::vector<Answer> answers;
@@ -610,6 +608,15 @@ TEST_F(LoginCubitScriptedTest, RegistrationOutcomes) {
          LoginError{LoginErrorType::connectionRefused}},
         {"created",
          {Answer::reply(200, accountRecord), Answer::reply(204, "")},
+         std::nullopt,
+         LoginRegisterSuccessful{}},
+        // The account exists: a mail request that fails changes nothing of that.
+        {"created, the mail refused (400)",
+         {Answer::reply(200, accountRecord), Answer::reply(400, R"({"data":{},"status":400})")},
+         std::nullopt,
+         LoginRegisterSuccessful{}},
+        {"created, the mail unanswered",
+         {Answer::reply(200, accountRecord), Answer::drop(), Answer::drop()},
          std::nullopt,
          LoginRegisterSuccessful{}},
     };

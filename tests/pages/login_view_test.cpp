@@ -11,6 +11,7 @@
 #include "support/scripted_http_server.h"
 
 #include <QAccessible>
+#include <QDate>
 #include <QFontMetrics>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -322,6 +323,26 @@ TEST_F(LoginViewTest, AnExpiredSignInIsExplainedOnTheForm) {
     EXPECT_TRUE(waitUntil([&] { return page->mainAppState() == MainAppState(MainAppWorkflow{}); }));
 }
 
+// A stored sign-in that ran out before this start is explained like one that runs out during use,
+// and forgotten, so the next start shows the plain form.
+TEST_F(LoginViewTest, AStoredSignInThatRanOutBeforeTheStartIsExplained) {
+    backend.createUser(email, password, true);
+    const std::string record =
+        nlohmann::json{{"token", test::tokenExpiringIn(-60).toStdString()},
+                       {"storedAt", QDate::currentDate().addDays(-8).toString("M/d/yyyy").toStdString()}}
+            .dump();
+    ASSERT_TRUE(runTask(storage.set(QStringLiteral("api_token"), QString::fromStdString(record))));
+    auto page = open();
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
+    EXPECT_EQ(page->message("loginErrorText"),
+              QStringLiteral("Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an."));
+    EXPECT_EQ(runTask(storage.get(QStringLiteral("api_token"))), std::nullopt);
+
+    page = open();
+    ASSERT_TRUE(page->shows(LoginViewModel::ShowLogin));
+    EXPECT_EQ(page->message("loginErrorText"), QString());
+}
+
 TEST_F(LoginViewTest, StoredSignInGoesOnWithoutTyping) {
     signedInAccount(true);
     api.logout();
@@ -540,7 +561,7 @@ struct ScriptedAccount {
                                 {nullptr, nullptr, std::make_shared<RecordingUrlLauncher>(), nullptr}};
 
     [[nodiscard]] static QByteArray signInAnswer() {
-        return R"({"token":")" + test::tokenExpiringIn(3600).toUtf8() + R"(","record":)" + record + "}";
+        return R"({"token":")" + test::tokenExpiringIn(7 * 86400).toUtf8() + R"(","record":)" + record + "}";
     }
 };
 

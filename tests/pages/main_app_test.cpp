@@ -9,6 +9,8 @@
 #include "support/recording_url_launcher.h"
 #include "support/scripted_file_dialogs.h"
 
+#include <QDateTime>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -101,6 +103,46 @@ TEST_F(MainAppTest, AnExpiredSignInIsForgottenAndTheLoginSaysSo) {
     EXPECT_EQ(cubit->state(), MainAppState(MainAppLogin{}));
 }
 
+// Whatever the screens ask as the signed-in account once the sign-in has run out ends on the login
+// page with its notice, and the stored sign-in is forgotten.
+TEST_F(MainAppTest, ARequestAfterTheSignInRanOutLeadsToTheLoginWithItsNotice) {
+    using Act = std::function<QCoro::Task<void>(MainAppCubit&, MenuCubit&)>;
+    const struct {
+        const char* name;
+        Act act;
+    } rows[] = {
+        {"checking again",
+         [](MainAppCubit& app, MenuCubit&) -> QCoro::Task<void> { co_await app.verifyLogin(); }},
+        {"sending the verification mail again",
+         [](MainAppCubit& app, MenuCubit&) -> QCoro::Task<void> { co_await app.requestEmailVerification(); }},
+        {"the password reset",
+         [](MainAppCubit&, MenuCubit& menu) -> QCoro::Task<void> { co_await menu.requestPasswordReset(); }},
+    };
+    backend.createUser(email, password, false);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(runTask(clientRepository->login(email, password)));
+        // Two hours on, the token of the sign-in (one hour) has run out.
+        auto later = std::make_shared<ClientRepository>(
+            api, storage, [] { return QDateTime::currentDateTime().addSecs(2 * 3600); });
+        auto app = std::make_shared<MainAppCubit>(later);
+        runTask(app->load());
+        auto menu =
+            std::make_shared<MenuCubit>(MenuCubit::Dependencies{appInfoRepository,
+                                                                app,
+                                                                later,
+                                                                keyRepository,
+                                                                std::make_shared<KeyBackupLedger>(storage),
+                                                                std::make_shared<ScriptedFileDialogs>(),
+                                                                std::make_shared<RecordingUrlLauncher>(),
+                                                                {}});
+        runTask(row.act(*app, *menu));
+        EXPECT_EQ(app->state(), MainAppState(MainAppLogin{.loginExpired = true}));
+        EXPECT_EQ(runTask(storage.get(QStringLiteral("api_token"))), std::nullopt);
+        EXPECT_TRUE(backend.latestMailToken(email, QStringLiteral("password-reset")).isEmpty());
+    }
+}
+
 TEST_F(MainAppTest, AnUploadAfterTheSignInRanOutIsOfferedAgainAfterTheNextSignIn) {
     // The account holds another key than the pair stored here (a small one: the menu only compares
     // and uploads records).
@@ -177,6 +219,12 @@ TEST_P(MainAppViewTest, ProgressAndValidationViews) {
     EXPECT_EQ(validation.text("resendVerificationButton"), "Verifikations E-Mail erneut senden");
     EXPECT_EQ(validation.text("checkAgainButton"), "Erneut prüfen");
     validation.screenshot(QStringLiteral("wait-for-validation"));
+
+    // The mail asked for at the registration may never have gone out; it can be asked for here.
+    ASSERT_TRUE(backend.latestMailToken(email, QStringLiteral("verification")).isEmpty());
+    validation.click(QStringLiteral("resendVerificationButton"));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return !backend.latestMailToken(email, QStringLiteral("verification")).isEmpty(); }));
 
     backend.verify(email);
     validation.click(QStringLiteral("checkAgainButton"));

@@ -471,6 +471,24 @@ TEST_F(MenuCubitTest, UploadFailingAfterGenerationLeavesThePairAndOffersTheUploa
     EXPECT_EQ(cubit->state(), notBackedUp(message(Type::importKeyMismatchOnline, Status::outOfSync)));
 }
 
+// A menu that opens on a sign-in that ran out meanwhile leads to the sign-in page with its notice,
+// not to the offer to retry loading.
+TEST_F(MenuCubitTest, AMenuOpenedAfterTheSignInRanOutLeadsToTheSignIn) {
+    backend.createUser(email, password, true);
+    auto ahead = std::make_shared<qint64>(0);
+    clients = std::make_shared<ClientRepository>(
+        api, storage, [ahead] { return QDateTime::currentDateTime().addSecs(*ahead); });
+    mainApp = std::make_shared<MainAppCubit>(clients);
+    ASSERT_TRUE(runTask(clients->login(email, password)));
+    *ahead = 2 * 3600;
+    replaceCubit();
+    runTask(cubit->load());
+    EXPECT_EQ(mainApp->state(), MainAppState(MainAppLogin{.loginExpired = true}));
+    EXPECT_TRUE(std::none_of(published.begin(), published.end(), [](const MenuState& state) {
+        return std::holds_alternative<MenuLoadFailed>(state);
+    }));
+}
+
 // The upload must be able to follow before a pair is replaced: with a sign-in that has run out
 // nothing is generated or imported, and the physician signs in again first. A sign-in that runs
 // out soon is renewed and the work goes ahead.
@@ -494,9 +512,10 @@ TEST_F(MenuCubitTest, ASignInThatRanOutReplacesNothingAndLeadsToTheSignIn) {
             .toUtf8());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const qint64 ahead = c.clockAhead.count();
+        // The menu loads with a fresh sign-in; the clock moves on before the question is answered.
+        auto ahead = std::make_shared<qint64>(0);
         clients = std::make_shared<ClientRepository>(
-            api, storage, [ahead] { return QDateTime::currentDateTime().addSecs(ahead); });
+            api, storage, [ahead] { return QDateTime::currentDateTime().addSecs(*ahead); });
         mainApp = std::make_shared<MainAppCubit>(clients);
         ASSERT_TRUE(runTask(clients->login(email, password)));
         ASSERT_TRUE(runTask(keys->deleteKeys()));
@@ -510,6 +529,7 @@ TEST_F(MenuCubitTest, ASignInThatRanOutReplacesNothingAndLeadsToTheSignIn) {
         cubit->back();
         const qsizetype fileDialogsBefore = dialogs->requests().size();
         published.clear();
+        *ahead = c.clockAhead.count();
 
         if (c.import) {
             dialogs->answerNext(otherBackup);

@@ -60,7 +60,7 @@ namespace dormelo::test {
 // A birth date of exactly 10 bytes: with the build's suffix it makes the 32-byte key.
 inline constexpr std::string_view birthDate = "01.01.1990";
 
-inline const QByteArray spreadsheet = QByteArray("PK\x03\x04 Schlaftagebuch ", 22).repeated(40);
+inline const QByteArray spreadsheet = QByteArrayLiteral("PK\x03\x04 Schlaftagebuch ").repeated(40);
 
 inline Bytes toBytes(const QByteArray& bytes) {
     return Bytes(bytes.begin(), bytes.end());

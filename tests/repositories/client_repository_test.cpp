@@ -2,6 +2,7 @@
 // secret store.
 #include "data_providers/package_info_provider.h"
 #include "platform/preferences_store.h"
+#include "repositories/ad_repository.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
 #include "support/account_fixture.h"
@@ -14,10 +15,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -183,12 +186,13 @@ protected:
         : ClientRepositoryTest(std::chrono::seconds(1)) {}
 };
 
-TEST_F(ClientRepositoryShortTokenTest, RestoreWithAnExpiredTokenGivesFalse) {
+// The login page tells this apart from a start without a stored sign-in.
+TEST_F(ClientRepositoryShortTokenTest, RestoreWithAnExpiredTokenSaysSo) {
     backend.createUser(email, password, true);
     signIn();
     api.logout();
     QThread::msleep(2100);
-    EXPECT_FALSE(runTask(repository.restore()));
+    EXPECT_THROW(runTask(repository.restore()), ApiTokenExpiredException);
 }
 
 TEST_F(ClientRepositoryTest, LogoutForgetsEverything) {
@@ -274,6 +278,11 @@ protected:
                          std::make_shared<InMemorySecretStore>()};
     ClientRepository repository{api, storage};
 
+    void SetUp() override {
+        // A request that gets no answer ends soon.
+        api.setTransferTimeout(std::chrono::milliseconds(500));
+    }
+
     static QByteArray record(const char* publicKey = "") {
         return QByteArray::fromStdString(ordered_json{
             {"id", "u1"},
@@ -317,6 +326,12 @@ TEST_F(ClientRepositoryScripted, ARefusedRegistrationFailsAndAsksForNoMail) {
     };
     const Row rows[] = {
         {"created", {Answer::reply(200, record()), Answer::reply(204, "")}, ""},
+        // The account exists once the server made it; the mail can be asked for again later.
+        {"created, the mail refused",
+         {Answer::reply(200, record()), Answer::reply(400, R"({"status":400})")},
+         ""},
+        {"created, the mail unanswered", {Answer::reply(200, record()), Answer::drop(), Answer::drop()}, ""},
+        {"created, the mail never answered", {Answer::reply(200, record()), Answer::silent()}, ""},
         {"address in use", {Answer::reply(400, R"({"data":{"email":{}},"status":400})")}, "taken"},
         {"bad gateway", {Answer::reply(502, "Bad Gateway")}, "taken"},
         {"forbidden",
@@ -405,6 +420,80 @@ TEST_F(ClientRepositoryScripted, UploadRenewsATokenThatRunsOutWithinADay) {
         EXPECT_EQ(failure, row.failure) << row.name;
         EXPECT_EQ(requestsAfter(before), row.requests) << row.name;
         EXPECT_EQ(storedToken(), row.stored) << row.name;
+    }
+}
+
+// Each request made as the signed-in account: the repository's own, and the advertisement's.
+struct SignedInRequest {
+    const char* name;
+    std::function<QCoro::Task<void>(Api&, const std::shared_ptr<ClientRepository>&)> send;
+};
+const SignedInRequest signedInRequests[] = {
+    {"the account record (checking again)",
+     [](Api&, const std::shared_ptr<ClientRepository>& clients) -> QCoro::Task<void> {
+         co_await clients->get(true);
+     }},
+    {"the verification mail",
+     [](Api&, const std::shared_ptr<ClientRepository>& clients) -> QCoro::Task<void> {
+         co_await clients->requestVerificationEmail();
+     }},
+    {"the password reset",
+     [](Api&, const std::shared_ptr<ClientRepository>& clients) -> QCoro::Task<void> {
+         co_await clients->requestPasswordReset();
+     }},
+    {"the key upload",
+     [](Api&, const std::shared_ptr<ClientRepository>& clients) -> QCoro::Task<void> {
+         co_await clients->update(QStringLiteral("a2V5"));
+     }},
+    {"the advertisement",
+     [](Api& api, const std::shared_ptr<ClientRepository>& clients) -> QCoro::Task<void> {
+         const AdImage ad = co_await AdRepository(api, clients).get();
+         static_cast<void>(ad);
+     }},
+};
+
+// The server's tokens live an hour, less than the day before its end from which a sign-in is renewed:
+// every request made as the signed-in account renews it first and stores the new token.
+TEST(SignInRenewal, EveryRequestAsTheSignedInAccountRenewsASignInThatRunsOutWithinADay) {
+    for (const SignedInRequest& request : signedInRequests) {
+        SCOPED_TRACE(request.name);
+        test::AccountFixture account(std::chrono::seconds(3600));
+        account.signedInAccount(false);
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("werbung.png"));
+        QImage(40, 20, QImage::Format_RGB32).save(image);
+        account.backend.sponsor(account.email, image);
+        // A token record of an earlier sign-in: only a renewal replaces it.
+        const QString earlier = R"({"token":"frueher","storedAt":"3/7/2025"})";
+        ASSERT_TRUE(runTask(account.storage.set(QStringLiteral("api_token"), earlier)));
+
+        runTask(request.send(account.api, account.clientRepository));
+        const ordered_json stored = ordered_json::parse(
+            runTask(account.storage.get(QStringLiteral("api_token"))).value().toStdString());
+        EXPECT_EQ(QString::fromStdString(stored.value("token", "")), account.api.token());
+        EXPECT_TRUE(Api::isTokenValid(account.api.token()));
+    }
+}
+
+// A sign-in that has run out is not sent: the request ends with ApiTokenExpiredException (the
+// advertisement: no advertisement) before anything goes to the server.
+TEST_F(ClientRepositoryScripted, NoRequestGoesOutWithASignInThatHasRunOut) {
+    const std::shared_ptr<ClientRepository> clients(std::shared_ptr<ClientRepository>(), &repository);
+    for (const SignedInRequest& request : signedInRequests) {
+        SCOPED_TRACE(request.name);
+        server.enqueue(Answer::reply(200, signInAnswer(test::tokenExpiringIn(-60))));
+        ASSERT_TRUE(runTask(repository.login(QStringLiteral("praxis@example.org"), QStringLiteral("pw"))));
+        const qsizetype before = server.requests().size();
+        std::string failure;
+        try {
+            runTask(request.send(api, clients));
+        } catch (const ApiTokenExpiredException&) {
+            failure = "expired";
+        } catch (const NoAdFoundException&) {
+            failure = "no advertisement";
+        }
+        EXPECT_EQ(failure, std::string(request.name) == "the advertisement" ? "no advertisement" : "expired");
+        EXPECT_EQ(requestsAfter(before), QStringList());
     }
 }
 

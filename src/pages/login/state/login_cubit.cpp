@@ -34,6 +34,7 @@ LoginCubit::LoginCubit(std::shared_ptr<ClientRepository> clientRepository,
 QCoro::Task<void> LoginCubit::load() {
     auto self = keepAlive();
     publish(LoginLoading{});
+    bool expired = false;
     try {
         // Awaited into a variable first: GCC 12 destroys the awaited task twice when an `if` whose
         // condition suspended is left by co_return.
@@ -45,8 +46,10 @@ QCoro::Task<void> LoginCubit::load() {
         co_await m_mainApp->verifyLogin();
         // Without an account record the app stays on the login page; it must not keep waiting.
         if (std::holds_alternative<MainAppLogin>(m_mainApp->state())) {
-            publish(LoginShowLogin{});
+            publish(LoginShowLogin{.error = _openingNotice()});
         }
+    } catch (const ApiTokenExpiredException&) {
+        expired = true;
     } catch (const ApiConnectionRefusedException&) {
         publish(LoginError{LoginErrorType::connectionRefused});
     } catch (const ApiConnectionServerNotReachableException&) {
@@ -58,6 +61,12 @@ QCoro::Task<void> LoginCubit::load() {
         // but the page offers the retry instead of waiting for good.
         reportUnhandledFailure(std::current_exception());
         publish(LoginError{LoginErrorType::connectionRefused});
+    }
+    if (expired) {
+        // The stored sign-in ran out before this start: forgotten, so the next start does not try
+        // it again, and the form says why it is shown, as when a sign-in runs out during use.
+        co_await m_clientRepository->logout();
+        publish(LoginShowLogin{.error = LoginErrorType::loginExpired});
     }
 }
 

@@ -13,7 +13,17 @@ QCoro::Task<void> MainAppCubit::load() {
 
 QCoro::Task<void> MainAppCubit::verifyLogin() {
     auto self = keepAlive();
-    const std::optional<Client> client = co_await m_clientRepository->get(true);
+    std::optional<Client> client;
+    bool expired = false;
+    try {
+        client = co_await m_clientRepository->get(true);
+    } catch (const ApiTokenExpiredException&) {
+        expired = true;
+    }
+    if (expired) {
+        co_await loginExpired();
+        co_return;
+    }
     if (!client) {
         publish(MainAppLogin{});
     } else if (!client->verified) {
@@ -25,7 +35,15 @@ QCoro::Task<void> MainAppCubit::verifyLogin() {
 
 QCoro::Task<void> MainAppCubit::requestEmailVerification() {
     auto self = keepAlive();
-    co_await m_clientRepository->requestVerificationEmail();
+    bool expired = false;
+    try {
+        co_await m_clientRepository->requestVerificationEmail();
+    } catch (const ApiTokenExpiredException&) {
+        expired = true;
+    }
+    if (expired) {
+        co_await loginExpired();
+    }
 }
 
 QCoro::Task<void> MainAppCubit::loginExpired() {

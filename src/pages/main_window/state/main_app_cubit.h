@@ -34,8 +34,10 @@ public:
 
     // Publishes MainAppLogin at once; called at creation and after signing out.
     QCoro::Task<void> load();
-    // Fetches the account anew and publishes the screen it calls for. Failures go to the caller.
+    // Fetches the account anew and publishes the screen it calls for; a sign-in that has run out
+    // leads to loginExpired. Other failures go to the caller.
     QCoro::Task<void> verifyLogin();
+    // Asks for the verification mail again; a sign-in that has run out leads to loginExpired.
     QCoro::Task<void> requestEmailVerification();
     // Forgets the sign-in that ran out and shows the login page with the notice.
     QCoro::Task<void> loginExpired();

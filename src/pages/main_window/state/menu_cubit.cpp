@@ -138,15 +138,22 @@ QCoro::Task<void> MenuCubit::load() {
     }
     std::optional<Client> client;
     QString version;
+    bool ranOut = false;
     try {
         client = co_await m_deps.clients->get();
         version = co_await m_deps.appInfo->getVersion();
+    } catch (const ApiTokenExpiredException&) {
+        ranOut = true;
     } catch (const Exception&) {
         publish(MenuLoadFailed{});
         co_return;
     } catch (...) {
         publish(MenuLoadFailed{});
         throw;
+    }
+    if (ranOut) {
+        co_await _signInRanOut();
+        co_return;
     }
     if (!client) {
         co_return;
@@ -382,7 +389,7 @@ QCoro::Task<void> MenuCubit::uploadKeys() {
 QCoro::Task<bool> MenuCubit::_staySignedIn() {
     bool ranOut = false;
     try {
-        co_await m_deps.clients->checkSignIn();
+        co_await m_deps.clients->authorize();
     } catch (const ApiTokenExpiredException&) {
         ranOut = true;
     } catch (const Exception&) {
@@ -478,7 +485,16 @@ void MenuCubit::cancel(MenuMessageType type) {
 
 QCoro::Task<void> MenuCubit::requestPasswordReset() {
     auto self = keepAlive();
-    co_await m_deps.clients->requestPasswordReset();
+    bool expired = false;
+    try {
+        co_await m_deps.clients->requestPasswordReset();
+    } catch (const ApiTokenExpiredException&) {
+        expired = true;
+    }
+    // Back to the sign-in, which says why.
+    if (expired && m_deps.mainApp) {
+        co_await m_deps.mainApp->loginExpired();
+    }
 }
 
 QCoro::Task<void> MenuCubit::logout() {
