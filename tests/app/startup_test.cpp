@@ -5,6 +5,7 @@
 #include "platform/crash_reporter.h"
 #include "support/account_fixture.h"
 #include "support/crash_intake_server.h"
+#include "support/quick_driver.h"
 #include "support/wait.h"
 
 #include <QFile>
@@ -101,6 +102,35 @@ TEST(MainWindow, AHandedOverContainerBringsTheWindowForwardAndReachesItsFilePath
     window.raise();
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(shown->property("seen").toStringList().size(), 2) << "a raise opens nothing";
+}
+
+// A file manager hands over several containers while the physician still confirms the e-mail
+// address: all of them wait for the workflow screen. One handed over there joins those open.
+TEST(MainWindow, EveryHandedOverContainerIsAddedToTheOpenOnes) {
+    test::AccountFixture account;
+    account.signedInAccount(/*verified=*/false);
+    QTemporaryDir dir;
+    const auto container = [&](const QString& name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return file.fileName();
+    };
+    MainWindow window(std::nullopt, account.registry(), std::make_unique<ThemeController>(false));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    test::QuickDriver ui(window.window());
+    ASSERT_NE(ui.item(QStringLiteral("checkAgainButton"), 10000), nullptr);
+    window.openFile(container(QStringLiteral("A.nocta")));
+    window.openFile(container(QStringLiteral("B.nocta")));
+
+    account.backend.verify(account.email);
+    ui.click(QStringLiteral("checkAgainButton"));
+    const auto listed = [&](qsizetype count) {
+        return test::waitUntil([&] { return ui.all(QStringLiteral("containerEntry")).size() == count; },
+                               10000);
+    };
+    EXPECT_TRUE(listed(2));
+    window.openFile(container(QStringLiteral("C.nocta")));
+    EXPECT_TRUE(listed(3));
 }
 
 // The lines of console output that are the tool's own, not the crash reporter's diagnostics.

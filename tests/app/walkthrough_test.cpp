@@ -18,6 +18,7 @@
 #include "support/scripted_file_dialogs.h"
 #include "support/wait.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -244,6 +245,23 @@ protected:
         ASSERT_NO_FATAL_FAILURE(saveAs(name + QStringLiteral(".xlsx")));
     }
 
+    // The entry of the list of open containers that shows this file name; null while none does.
+    [[nodiscard]] QQuickItem* listEntry(const QString& name) const {
+        for (QQuickItem* entry : ui.all(QStringLiteral("containerEntry"))) {
+            if (entry->property("name").toString() == name) {
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+
+    // Whether the list announces the entry so: its name and its state.
+    [[nodiscard]] bool listed(const QString& name, const QString& state) const {
+        QQuickItem* entry = listEntry(name);
+        QAccessibleInterface* accessible = entry ? QAccessible::queryAccessibleInterface(entry) : nullptr;
+        return accessible && accessible->text(QAccessible::Name) == name + QStringLiteral(", ") + state;
+    }
+
     void signIn() {
         ASSERT_TRUE(shows("loginForm"));
         ui.replaceText(QStringLiteral("emailField"), email);
@@ -467,6 +485,42 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ASSERT_TRUE(shows("saveButton")) << ui.text(QStringLiteral("messageLabel")).toStdString();
     picture(QStringLiteral("replaced-key-container"));
     ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("Schlaftagebuch Lange.xlsx")));
+
+    // Several diaries dragged onto the window at once: two for the account's key, one with a birth
+    // date. The list names each with its state; the birth date opens the third; "Alle speichern"
+    // writes them all beside the containers, as no default export folder is set.
+    const QString neumann = QStringLiteral("Schlaftagebuch Neumann");
+    const QString krause = QStringLiteral("Schlaftagebuch Krause");
+    const QString vogel = QStringLiteral("Schlaftagebuch Vogel");
+    QMimeData several;
+    several.setUrls(
+        {QUrl::fromLocalFile(receive(neumann + QStringLiteral(".nocta"),
+                                     writePublicKeyContainer(toBytes(diary()), accountKey()))),
+         QUrl::fromLocalFile(receive(krause + QStringLiteral(".nocta"),
+                                     writePublicKeyContainer(toBytes(diary()), accountKey()))),
+         QUrl::fromLocalFile(receive(vogel + QStringLiteral(".nocta"),
+                                     writePasswordContainer(toBytes(diary()), birthDate.toStdString())))});
+    EXPECT_EQ(ui.drop(several), Qt::CopyAction);
+    const QString decrypted = QStringLiteral("Entschlüsselt");
+    ASSERT_TRUE(waitUntil([&] {
+        return listed(neumann + QStringLiteral(".nocta"), decrypted) &&
+               listed(krause + QStringLiteral(".nocta"), decrypted) &&
+               listed(vogel + QStringLiteral(".nocta"), QStringLiteral("Geburtsdatum erforderlich"));
+    }));
+    ui.click(listEntry(vogel + QStringLiteral(".nocta")));
+    ASSERT_TRUE(shows("birthDateField"));
+    ui.typeText(QStringLiteral("birthDateField"), birthDate);
+    ui.pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return listed(vogel + QStringLiteral(".nocta"), decrypted); }));
+    picture(QStringLiteral("container-list"));
+    ASSERT_TRUE(ui.click(QStringLiteral("saveAllButton")));
+    for (const QString& name : {neumann, krause, vogel}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(waitUntil(
+            [&] { return listed(name + QStringLiteral(".nocta"), QStringLiteral("Gespeichert")); }));
+        EXPECT_EQ(readWhole(QDir(files.path()).filePath(name + QStringLiteral(".xlsx"))), diary());
+    }
+    picture(QStringLiteral("container-list-saved"));
 }
 
 } // namespace

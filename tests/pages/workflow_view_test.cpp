@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QColor>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace dormelo {
@@ -335,10 +336,6 @@ TEST_P(WorkflowViewTest, OneDroppedContainerOpensAndEveryOtherDropIsRefused) {
         const char* name;
         std::function<std::unique_ptr<QMimeData>()> data;
     } refused[] = {
-        {"two containers",
-         [&] {
-             return files({dropped, open});
-         }},
         {"a spreadsheet", [&] { return files({QDir(filesFolder()).filePath("Bericht.xlsx")}); }},
         {"text", text},
         {"a web address", address},
@@ -584,6 +581,246 @@ TEST_P(WorkflowViewTest, ReplacingAFileIsAskedFirstWithTheFocusOnAbbrechen) {
         // Clears the success line, so every round starts alike.
         runTask(m_cubit->setFilePath(publicKeyContainer()));
     }
+}
+
+// The entry of the list showing this file name; null when the list shows none.
+QQuickItem* entryNamed(test::QmlHarness& h, const QString& name) {
+    for (QQuickItem* entry : h.driver().all("containerEntry")) {
+        if (entry->property("name").toString() == name) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+QString accessibleNameOf(QQuickItem* item) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// From two containers on, the page lists them by name and state; the one chosen shows below, as a
+// single container always did.
+TEST_P(WorkflowViewTest, SeveralContainersAreListedForEyesScreenReadersAndTheKeyboard) {
+    storeKeyPair();
+    show();
+    const QString bericht = publicKeyContainer("Bericht.nocta");
+    const QString passwort = passwordContainer("Passwort.nocta");
+    const QString kaputt = put("Kaputt.nocta", Bytes(64, 7));
+    runTask(m_cubit->setFilePath(bericht));
+    EXPECT_FALSE(h().isShown("containerList")) << "one container: the page as it always was";
+
+    runTask(m_cubit->openFiles({passwort, kaputt}));
+    ASSERT_TRUE(waitUntil([&] { return h().driver().all("containerEntry").size() == 3; }));
+    EXPECT_EQ(h().text("containerListTitle"), "Geöffnete Dateien:");
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(h().item("containerListView"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const struct {
+        QString name;
+        QString announced;
+    } entries[] = {
+        {"Bericht.nocta", "Bericht.nocta, Entschlüsselt"},
+        {"Passwort.nocta", "Passwort.nocta, Geburtsdatum erforderlich"},
+        {"Kaputt.nocta", "Kaputt.nocta, Fehler beim Entschlüsseln."},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name.toStdString());
+        QQuickItem* entry = entryNamed(h(), e.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(accessibleNameOf(entry), e.announced);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(entry)->role(), QAccessible::ListItem);
+        EXPECT_TRUE(entry->activeFocusOnTab());
+    }
+    EXPECT_EQ(h().text("filePathLabel"), QDir::toNativeSeparators(passwort)) << "the first of those opened";
+    h().screenshot("workflow-list");
+
+    // The arrow keys move through the list and show what they reach; Tab goes to "Schließen" and on
+    // to the next entry.
+    QQuickItem* first = entryNamed(h(), "Bericht.nocta");
+    first->forceActiveFocus(Qt::TabFocusReason);
+    h().expectFocusRing(first);
+    h().pressKey(Qt::Key_Down);
+    EXPECT_EQ(h().window()->activeFocusItem(), entryNamed(h(), "Passwort.nocta"));
+    h().pressKey(Qt::Key_Up);
+    EXPECT_EQ(h().window()->activeFocusItem(), first);
+    ASSERT_TRUE(waitUntil([&] { return h().text("filePathLabel") == QDir::toNativeSeparators(bericht); }));
+    h().pressKey(Qt::Key_Tab);
+    EXPECT_EQ(h().window()->activeFocusItem()->objectName(), "closeContainerButton");
+    EXPECT_EQ(accessibleNameOf(h().window()->activeFocusItem()), "Bericht.nocta schließen");
+    h().pressKey(Qt::Key_Tab);
+    EXPECT_EQ(h().window()->activeFocusItem(), entryNamed(h(), "Passwort.nocta"));
+    EXPECT_EQ(h().text("filePathLabel"), QDir::toNativeSeparators(bericht)) << "Tab alone chooses nothing";
+
+    // Choosing the password container shows its birth-date field; Enter decrypts it, as ever.
+    h().pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return h().isShown("birthDateField"); }));
+    h().typeText("birthDateField", QString::fromUtf8(test::birthDate.data(), 10));
+    h().pressKey(Qt::Key_Enter);
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* entry = entryNamed(h(), "Passwort.nocta");
+        return entry && accessibleNameOf(entry) == "Passwort.nocta, Entschlüsselt";
+    }));
+    EXPECT_TRUE(h().isShown("saveButton"));
+
+    // Closing takes it off the list; with one left the page is as it always was.
+    h().click("closeContainerButton");
+    h().click("closeContainerButton");
+    ASSERT_TRUE(waitUntil([&] { return !h().isShown("containerList"); }));
+    EXPECT_EQ(m_cubit->containers().entries.size(), 1u);
+}
+
+TEST_P(WorkflowViewTest, TheListsControlsAnswerThePressActionAndTheKeys) {
+    storeKeyPair();
+    const struct {
+        QString control;
+        std::function<bool()> happened;
+    } rows[] = {
+        {"containerEntry",
+         [&] { return waitUntil([&] { return fieldsOf(m_cubit->state()).filePath.endsWith("A.nocta"); }); }},
+        {"closeContainerButton",
+         [&] { return waitUntil([&] { return m_cubit->containers().entries.size() == 1; }); }},
+        {"saveAllButton",
+         [&] {
+             return waitUntil([&] { return QFileInfo::exists(QDir(filesFolder()).filePath("B.xlsx")); });
+         }},
+    };
+    for (const auto& row : rows) {
+        for (const auto way : test::QuickDriver::everyPress) {
+            SCOPED_TRACE(row.control.toStdString() + ", " + test::QuickDriver::name(way));
+            QFile::remove(QDir(filesFolder()).filePath("A.xlsx"));
+            QFile::remove(QDir(filesFolder()).filePath("B.xlsx"));
+            show();
+            runTask(m_cubit->openFiles({publicKeyContainer("A.nocta"), publicKeyContainer("B.nocta")}));
+            m_cubit->select(m_cubit->containers().entries.back().id);
+            ASSERT_NE(h().item(row.control), nullptr);
+            QQuickItem* control = h().driver().all(row.control).front();
+            control->forceActiveFocus(Qt::TabFocusReason);
+            h().expectFocusRing(control);
+            EXPECT_EQ(h().press(control, way), 1);
+            EXPECT_TRUE(row.happened());
+        }
+    }
+}
+
+// Where the default export folder holds B.xlsx of another patient already.
+TEST_P(WorkflowViewTest, SaveAllAsksBeforeReplacingWithTheFocusOnAbbrechen) {
+    storeKeyPair();
+    QTemporaryDir exports;
+    const auto exported = [&](const QString& name) { return QDir(exports.path()).filePath(name); };
+    const QByteArray otherPatient("Befund eines anderen Patienten");
+    const auto focused = [&] {
+        QQuickItem* item = h().window()->activeFocusItem();
+        return item != nullptr ? item->objectName() : QString();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act; // starts with the focus on "Abbrechen"
+        QByteArray bAfter;
+        bool cWritten;
+    } rounds[] = {
+        {"Enter on Abbrechen", [&] { h().pressKey(Qt::Key_Return); }, otherPatient, false},
+        {"Tab, Space on Überspringen",
+         [&] {
+             h().pressKey(Qt::Key_Tab);
+             EXPECT_EQ(focused(), "replaceFileSkip");
+             h().pressKey(Qt::Key_Space);
+         },
+         otherPatient, true},
+        {"Tab, Tab, Enter on Ersetzen",
+         [&] {
+             h().pressKey(Qt::Key_Tab);
+             h().pressKey(Qt::Key_Tab);
+             EXPECT_EQ(focused(), "replaceFileConfirm");
+             h().pressKey(Qt::Key_Enter);
+         },
+         test::spreadsheet, true},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        for (const QString& name : QDir(exports.path()).entryList(QDir::Files)) {
+            QFile::remove(exported(name));
+        }
+        QFile existing(exported("B.xlsx"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write(otherPatient);
+        existing.close();
+        runTask(m_settings->save(Settings{exports.path()}));
+        show();
+        runTask(m_cubit->openFiles(
+            {publicKeyContainer("A.nocta"), publicKeyContainer("B.nocta"), publicKeyContainer("C.nocta")}));
+        h().click("saveAllButton");
+        ASSERT_TRUE(waitUntil([&] { return focused() == "replaceFileCancel"; }));
+        EXPECT_TRUE(h().item("replaceFileCancel")->property("visualFocus").toBool()) << "the focus shows";
+        EXPECT_EQ(h().text("replaceFileQuestion"),
+                  "Die Datei „B.xlsx“ existiert bereits. Möchten Sie sie ersetzen?");
+        EXPECT_EQ(h().text("replaceFileCancel"), "Abbrechen");
+        EXPECT_EQ(h().text("replaceFileSkip"), "Überspringen");
+        EXPECT_EQ(h().text("replaceFileConfirm"), "Ersetzen");
+        EXPECT_TRUE(QFileInfo::exists(exported("A.xlsx")));
+        if (&round == &rounds[0]) {
+            h().screenshot("workflow-save-all-question");
+        }
+
+        round.act();
+        ASSERT_TRUE(waitUntil([&] { return !h().isShown("replaceFileQuestion"); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_cubit->containers().savingAll; }));
+        QFile b(exported("B.xlsx"));
+        ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(b.readAll(), round.bAfter);
+        EXPECT_EQ(QFileInfo::exists(exported("C.xlsx")), round.cWritten);
+    }
+    // One question after another: the second stands until it is answered (here with Escape).
+    for (const QString name : {"B.xlsx", "C.xlsx"}) {
+        QFile existing(exported(name));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write(otherPatient);
+    }
+    QFile::remove(exported("A.xlsx"));
+    show();
+    runTask(m_cubit->openFiles(
+        {publicKeyContainer("A.nocta"), publicKeyContainer("B.nocta"), publicKeyContainer("C.nocta")}));
+    h().click("saveAllButton");
+    ASSERT_TRUE(waitUntil([&] { return focused() == "replaceFileCancel"; }));
+    h().pressKey(Qt::Key_Tab);
+    h().pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return h().text("replaceFileQuestion").contains("C.xlsx"); }));
+    QTest::qWait(500);
+    EXPECT_TRUE(h().isShown("replaceFileQuestion"));
+    EXPECT_EQ(focused(), "replaceFileCancel");
+    EXPECT_TRUE(m_cubit->containers().savingAll);
+    h().pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !m_cubit->containers().savingAll; }));
+    EXPECT_FALSE(h().isShown("replaceFileQuestion"));
+    for (const QString name : {"B.xlsx", "C.xlsx"}) {
+        QFile kept(exported(name));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), otherPatient) << name.toStdString();
+    }
+
+    // A single save asks without "Überspringen".
+    put("Einzeln.xlsx", test::toBytes(otherPatient));
+    runTask(m_cubit->setFilePath(publicKeyContainer("Einzeln.nocta")));
+    m_dialogs->answerNext(QDir(filesFolder()).filePath("Einzeln"));
+    h().click("saveButton");
+    ASSERT_TRUE(waitUntil([&] { return focused() == "replaceFileCancel"; }));
+    EXPECT_FALSE(h().isShown("replaceFileSkip"));
+    h().pressKey(Qt::Key_Escape);
+}
+
+TEST_P(WorkflowViewTest, SeveralDroppedContainersOpenAndTheRestIsNamedInOneLine) {
+    storeKeyPair();
+    show();
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromLocalFile(publicKeyContainer("A.nocta")),
+                   QUrl::fromLocalFile(QDir(filesFolder()).filePath("Bericht.xlsx")),
+                   QUrl::fromLocalFile(passwordContainer("B.nocta")),
+                   QUrl("https://halvren.example/C.nocta")});
+    EXPECT_EQ(h().driver().drop(*data), Qt::CopyAction);
+    ASSERT_TRUE(waitUntil([&] { return h().driver().all("containerEntry").size() == 2; }));
+    EXPECT_EQ(h().text("containerNotice"), "Nur .nocta-Dateien können geöffnet werden.");
+    EXPECT_NE(entryNamed(h(), "A.nocta"), nullptr);
+    EXPECT_NE(entryNamed(h(), "B.nocta"), nullptr);
+    h().screenshot("workflow-drop-several");
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, WorkflowViewTest, ::testing::Values(false, true),

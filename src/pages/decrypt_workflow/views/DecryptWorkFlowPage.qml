@@ -10,6 +10,8 @@ Item {
 
     // The container named on the command line, or "".
     property string filePath: ""
+    // Containers handed over to the window before this page was shown.
+    property var filePaths: []
     property MainAppViewModel mainApp: null
     readonly property alias workflow: workflowViewModel
 
@@ -21,6 +23,7 @@ Item {
         id: workflowViewModel
         objectName: "workflowViewModel"
         startFilePath: page.filePath
+        startFilePaths: page.filePaths
     }
 
     DecryptWorkflowPageView {
@@ -30,13 +33,13 @@ Item {
         mainApp: page.mainApp
     }
 
-    // A container dropped anywhere on the page opens as if it had been chosen; anything else is
-    // refused in the status line. Taken as a copy, so the file stays where it was. No drop while a
-    // file is being opened, as the file choice is disabled then.
+    // Containers dropped anywhere on the page open as if they had been chosen; anything else is
+    // refused or named in a notice. Taken as a copy, so the files stay where they were. No drop
+    // while the file dialog is open.
     DropArea {
         objectName: "containerDropArea"
         anchors.fill: parent
-        enabled: !workflowViewModel.loading
+        enabled: !workflowViewModel.picking
         onEntered: drag => drag.accept(Qt.CopyAction)
         onDropped: drop => {
             workflowViewModel.openDropped(drop.urls)

@@ -51,6 +51,36 @@ Item {
                 workflow: view.workflow
             }
 
+            // Files of the last drop or choice that are no containers.
+            Label {
+                objectName: "containerNotice"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                visible: view.workflow.notice !== ""
+                text: view.workflow.notice
+                wrapMode: Text.Wrap
+                color: "#FF5252"
+                font.pixelSize: 14
+                Accessible.name: text
+            }
+
+            // With one container the page is as it always was; from two on it lists them.
+            Item {
+                Layout.preferredHeight: 20
+                visible: containerList.visible
+            }
+            ContainerList {
+                id: containerList
+                Layout.fillWidth: true
+                visible: view.workflow.containerCount > 1
+                workflow: view.workflow
+            }
+            Item {
+                Layout.preferredHeight: 20
+                visible: containerList.visible
+            }
+
             // Made anew for every password container, so the birth-date entry starts empty.
             Loader {
                 Layout.fillWidth: true

@@ -10,9 +10,15 @@ ListEntry {
 
     property WorkflowViewModel workflow
 
+    // The entry shows what was typed for the container shown, also when the list shows another.
+    readonly property string shownPath: widget.workflow ? widget.workflow.filePath : ""
+
     objectName: "enterPasswordWidget"
     title: "Bitte geben Sie das Geburtsdatum des Partienten ein:"
     titleLabel.objectName: "passwordTitle"
+
+    onShownPathChanged: birthDateField.text = widget.workflow.password
+    Component.onCompleted: birthDateField.text = widget.workflow.password
 
     Row {
         id: row

@@ -1,5 +1,6 @@
 // The question before a save replaces an existing file. It is open exactly while the holder asks;
-// it opens on "Abbrechen", since replacing loses the file that is there.
+// it opens on "Abbrechen", since replacing loses the file that is there. For "Alle speichern" it
+// also offers "Überspringen", and "Abbrechen" stops saving the rest.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -49,6 +50,13 @@ Dialog {
                 objectName: "replaceFileCancel"
                 text: "Abbrechen"
                 onClicked: dialog.workflow.declineReplace()
+            }
+            // Only for "Alle speichern": this file stays, the others are still saved.
+            TextButton {
+                objectName: "replaceFileSkip"
+                text: "Überspringen"
+                visible: dialog.workflow !== null && dialog.workflow.replaceOffersSkip
+                onClicked: dialog.workflow.skipReplace()
             }
             TextButton {
                 objectName: "replaceFileConfirm"

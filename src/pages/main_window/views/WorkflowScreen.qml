@@ -9,6 +9,8 @@ Item {
     property MainAppViewModel mainApp
     // The container to open: named at start-up or handed to the running window.
     property string filePath: ""
+    // Containers handed over before this screen was built.
+    property var filePaths: []
 
     objectName: "workflowScreen"
 
@@ -25,6 +27,7 @@ Item {
         DecryptWorkFlowPage {
             width: screen.width
             filePath: screen.filePath
+            filePaths: screen.filePaths
             mainApp: screen.mainApp
         }
     }
