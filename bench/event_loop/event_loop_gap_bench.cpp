@@ -2,7 +2,8 @@
 // 1 ms timer records the longest time between two turns of the event loop. One line per case:
 //   event-loop gap max: <case> <ms> ms
 // Over 16 ms the window misses a frame at 60 Hz.
-#include "container/writer/nocta_writer.h"
+#include "common/event_loop.h"
+#include "common/many_containers.h"
 #include "core/fire_and_forget.h"
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
 #include "pages/main_window/state/menu_cubit.h"
@@ -15,8 +16,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -70,57 +69,13 @@ void report(const char* name, double ms) {
     std::fflush(stdout);
 }
 
-// Waits, turning the event loop, until the task is done: for the set-up steps.
-template <typename T>
-T settle(QCoro::Task<T> task) {
-    std::optional<T> result;
-    QEventLoop loop;
-    auto run = [](QCoro::Task<T> t, std::optional<T>& out, QEventLoop& l) -> QCoro::Task<void> {
-        T value = co_await std::move(t);
-        out = std::move(value);
-        l.quit();
-    };
-    fireAndForget(run(std::move(task), result, loop));
-    if (!result) {
-        loop.exec();
-    }
-    return std::move(*result);
-}
-
-QByteArray randomBytes(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
-    return bytes;
-}
-
-void decodeContainer(test::AccountFixture& account, const QTemporaryDir& files) {
-    // The physician's own 4096-bit pair, stored where the workflow looks for it.
-    const RsaKeyPair pair = generateTestKeyPair(4096);
-    auto keys = account.keyRepository;
-    if (!settle(keys->saveKeys(pair.privateKey, pair.publicKey))) {
-        std::printf("event-loop gap max: decode-1MiB key pair not stored\n");
-        return;
-    }
-    const QByteArray spreadsheet = randomBytes(1024 * 1024);
-    const Bytes container =
-        writePublicKeyContainer(std::span(reinterpret_cast<const std::uint8_t*>(spreadsheet.constData()),
-                                          std::size_t(spreadsheet.size())),
-                                pair.publicKey);
-    const QString path = QDir(files.path()).filePath(QStringLiteral("Bericht.nocta"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(container.data()), qint64(container.size())) !=
-            qint64(container.size())) {
-        std::printf("event-loop gap max: decode-1MiB container not written\n");
-        return;
-    }
-    file.close();
-
-    auto cubit = std::make_shared<WorkflowCubit>(account.settingsRepository, keys,
+void decodeContainer(test::AccountFixture& account, const RsaKeyPair& pair) {
+    const bench::ManyContainers containers(pair, 1, 1024 * 1024);
+    auto cubit = std::make_shared<WorkflowCubit>(account.settingsRepository, account.keyRepository,
                                                  std::make_shared<ScriptedFileDialogs>(),
                                                  std::make_shared<RecordingUrlLauncher>());
     // The opening publishes its loading state before the first tick.
-    const double gap = longestGap([&] { return cubit->setFilePath(path); },
+    const double gap = longestGap([&] { return cubit->setFilePath(containers.paths().front()); },
                                   [&] { return !fieldsOf(cubit->state()).loading; });
     if (!std::holds_alternative<WorkflowNoctaV4>(cubit->state())) {
         std::printf("event-loop gap max: decode-1MiB not decoded: %s\n",
@@ -135,7 +90,7 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
     auto keys = std::make_shared<KeyManagementRepository>(account.storage,
                                                           KeyManagementRepository::_getSecureRandom());
     // No pair yet and none on the account: generating asks nothing first.
-    settle(keys->deleteKeys());
+    bench::settle(keys->deleteKeys());
     auto cubit = std::make_shared<MenuCubit>(MenuCubit::Dependencies{account.appInfoRepository,
                                                                      nullptr,
                                                                      account.clientRepository,
@@ -145,7 +100,7 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
                                                                      std::make_shared<RecordingUrlLauncher>(),
                                                                      {}});
     account.signedInAccount();
-    settle([](std::shared_ptr<MenuCubit> c) -> QCoro::Task<bool> {
+    bench::settle([](std::shared_ptr<MenuCubit> c) -> QCoro::Task<bool> {
         co_await c->load();
         co_return true;
     }(cubit));
@@ -188,15 +143,28 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
 } // namespace
 } // namespace dormelo
 
+// event_loop_gap_bench [case...]: the cases named (decode-1MiB, batch-50, menu), or all of them.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    const QStringList chosen = app.arguments().mid(1);
+    const auto wanted = [&](const QString& name) { return chosen.isEmpty() || chosen.contains(name); };
     dormelo::test::AccountFixture account;
     account.installProcessWide();
     QTemporaryDir files;
-    dormelo::decodeContainer(account, files);
-    dormelo::menuCases(account, files);
+    // The physician's own 4096-bit pair, stored where the workflow looks for it.
+    const dormelo::RsaKeyPair pair = dormelo::generateTestKeyPair(4096);
+    if (!dormelo::bench::settle(account.keyRepository->saveKeys(pair.privateKey, pair.publicKey))) {
+        std::printf("event-loop gap max: key pair not stored\n");
+        return 1;
+    }
+    if (wanted(QStringLiteral("decode-1MiB"))) {
+        dormelo::decodeContainer(account, pair);
+    }
+    if (wanted(QStringLiteral("menu"))) {
+        dormelo::menuCases(account, files);
+    }
     return 0;
 }
