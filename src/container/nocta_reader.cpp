@@ -8,6 +8,7 @@
 #include "container/utf8.h"
 
 #include <dormelo/build_settings.h>
+#include <exception>
 
 namespace dormelo {
 namespace {
@@ -72,6 +73,23 @@ Bytes NoctaReader::decryptWithPrivateKey(const RsaPrivateKey& privateKey) const 
         throw NoctaParseExpection();
     }
     return AsymmetricEncryption(privateKey).decrypt(payload());
+}
+
+Bytes NoctaReader::decryptWithAnyPrivateKey(std::span<const RsaPrivateKey> privateKeys) const {
+    std::exception_ptr firstFailure;
+    for (const RsaPrivateKey& privateKey : privateKeys) {
+        try {
+            return decryptWithPrivateKey(privateKey);
+        } catch (const NoctaDecodingException&) {
+            if (!firstFailure) {
+                firstFailure = std::current_exception();
+            }
+        }
+    }
+    if (firstFailure) {
+        std::rethrow_exception(firstFailure);
+    }
+    throw NoctaDecodingException("no private key to try");
 }
 
 } // namespace dormelo

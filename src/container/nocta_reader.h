@@ -38,6 +38,10 @@ public:
     // NoctaDecodingException on any other fault. Trying several keys costs little: nothing is decoded
     // again, and a wrong key fails on the first RSA block.
     [[nodiscard]] Bytes decryptWithPrivateKey(const RsaPrivateKey& privateKey) const;
+    // decryptWithPrivateKey with the first of the keys that opens the container, tried in their
+    // order (the current key, then older ones). When none fits, the failure of the first key is
+    // raised; with no key at all, NoctaDecodingException.
+    [[nodiscard]] Bytes decryptWithAnyPrivateKey(std::span<const RsaPrivateKey> privateKeys) const;
 
     // The hull alone, with the payload still in Base64.
     [[nodiscard]] static Nocta decryptHull(std::span<const std::uint8_t> bytes);

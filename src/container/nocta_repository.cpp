@@ -3,8 +3,6 @@
 #include "container/errors.h"
 #include "container/nocta_reader.h"
 
-#include <exception>
-
 namespace dormelo {
 
 Bytes NoctaRepository::parseNoctaV4(std::span<const std::uint8_t> bytes,
@@ -15,21 +13,7 @@ Bytes NoctaRepository::parseNoctaV4(std::span<const std::uint8_t> bytes,
 Bytes NoctaRepository::parseNoctaV4WithAnyKey(std::span<const std::uint8_t> bytes,
                                               std::span<const RsaPrivateKey> privateKeys) const {
     // The hull once for all keys; a key that does not fit fails after its first RSA block.
-    const NoctaReader reader(bytes);
-    std::exception_ptr firstFailure;
-    for (const RsaPrivateKey& privateKey : privateKeys) {
-        try {
-            return reader.decryptWithPrivateKey(privateKey);
-        } catch (const NoctaDecodingException&) {
-            if (!firstFailure) {
-                firstFailure = std::current_exception();
-            }
-        }
-    }
-    if (firstFailure) {
-        std::rethrow_exception(firstFailure);
-    }
-    throw NoctaDecodingException("no private key to try");
+    return NoctaReader(bytes).decryptWithAnyPrivateKey(privateKeys);
 }
 
 Bytes NoctaRepository::parseNoctaV3(std::span<const std::uint8_t> bytes, std::string_view password) const {

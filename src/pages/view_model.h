@@ -51,6 +51,7 @@ public:
     // before the view-model is complete; setUp calls it otherwise.
     void bindCubit(std::shared_ptr<C> cubit) {
         m_cubit.bind(std::move(cubit), [this] { onState(); });
+        onBound();
         onState();
     }
     [[nodiscard]] const std::shared_ptr<C>& cubit() const { return m_cubit.get(); }
@@ -94,6 +95,8 @@ protected:
     }
 
     virtual void onState() { emit stateChanged(); }
+    // A holder was bound: where a view-model listens to more of it than its state.
+    virtual void onBound() {}
 
 private:
     CubitBinding<C> m_cubit;

@@ -22,8 +22,9 @@ QStringList nameFilters(const QList<FileFilter>& filters) {
     return result;
 }
 
-// Shows the dialog and waits for it to close, without a nested event loop.
-QCoro::Task<std::optional<QString>> runDialog(QFileDialog* created, bool modal) {
+// Shows the dialog and waits for it to close, without a nested event loop. Every chosen path;
+// empty when cancelled.
+QCoro::Task<QStringList> runDialogForAll(QFileDialog* created, bool modal) {
     QPointer<QFileDialog> dialog = created;
     if (modal) {
         if (QWindow* parent = QGuiApplication::focusWindow()) {
@@ -34,13 +35,25 @@ QCoro::Task<std::optional<QString>> runDialog(QFileDialog* created, bool modal) 
     }
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    std::optional<QString> path;
+    QStringList paths;
     if (dialog) {
-        const QStringList selected = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !selected.isEmpty() && !selected.first().isEmpty()) {
-            path = selected.first();
+        if (result == QDialog::Accepted) {
+            for (const QString& selected : dialog->selectedFiles()) {
+                if (!selected.isEmpty()) {
+                    paths << selected;
+                }
+            }
         }
         dialog->deleteLater();
+    }
+    co_return paths;
+}
+
+QCoro::Task<std::optional<QString>> runDialog(QFileDialog* created, bool modal) {
+    const QStringList paths = co_await runDialogForAll(created, modal);
+    std::optional<QString> path;
+    if (!paths.isEmpty()) {
+        path = paths.first();
     }
     co_return path;
 }
@@ -78,6 +91,14 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(OpenFileRequest requ
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(nameFilters(request.filters));
     co_return co_await runDialog(dialog, request.modal);
+}
+
+QCoro::Task<QStringList> QtFileDialogs::openFiles(OpenFileRequest request) {
+    QFileDialog* dialog = makeDialog(request.title, m_useNative);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(nameFilters(request.filters));
+    co_return co_await runDialogForAll(dialog, request.modal);
 }
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(SaveFileRequest request) {

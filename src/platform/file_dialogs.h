@@ -54,6 +54,8 @@ public:
 
     // An existing file, single selection.
     virtual QCoro::Task<std::optional<QString>> openFile(OpenFileRequest request) = 0;
+    // Existing files, as many as the physician selects; empty when cancelled.
+    virtual QCoro::Task<QStringList> openFiles(OpenFileRequest request) = 0;
     // The path as typed or chosen, completed only by the request's default suffix. With
     // confirmOverwrite the dialog has asked before answering with the path of an existing file.
     virtual QCoro::Task<std::optional<QString>> saveFile(SaveFileRequest request) = 0;
@@ -73,6 +75,7 @@ public:
     explicit QtFileDialogs(bool useNative = true);
 
     QCoro::Task<std::optional<QString>> openFile(OpenFileRequest request) override;
+    QCoro::Task<QStringList> openFiles(OpenFileRequest request) override;
     QCoro::Task<std::optional<QString>> saveFile(SaveFileRequest request) override;
     QCoro::Task<std::optional<QString>> selectFolder(FolderRequest request) override;
 

@@ -17,39 +17,10 @@
 
 namespace dormelo {
 
-// Readable failures: the kind and the fields, the data by its size.
-void PrintTo(const WorkflowState& state, std::ostream* out) {
-    const WorkflowFields& f = fieldsOf(state);
-    *out << kindOf(state).toStdString() << "{filePath=" << f.filePath.toStdString() << " error=" << f.error
-         << " message=\"" << f.message.toStdString() << "\" loading=" << f.loading
-         << " overrideDefault=" << f.overrideDefault;
-    if (!f.replaceTarget.isEmpty()) {
-        *out << " replaceTarget=" << f.replaceTarget.toStdString();
-    }
-    if (!f.savedPath.isEmpty()) {
-        *out << " savedPath=" << f.savedPath.toStdString();
-    }
-    if (const auto data = decryptedDataOf(state)) {
-        *out << " data=" << data->size() << "B";
-    }
-    if (const auto* v3 = std::get_if<WorkflowNoctaV3>(&state)) {
-        *out << " password=\"" << v3->password.toStdString() << "\"";
-    }
-    *out << "}";
-}
-// GoogleTest prints a variant through its alternatives.
-void PrintTo(const Workflow& state, std::ostream* out) {
-    PrintTo(WorkflowState(state), out);
-}
-void PrintTo(const WorkflowNoctaV3& state, std::ostream* out) {
-    PrintTo(WorkflowState(state), out);
-}
-void PrintTo(const WorkflowNoctaV4& state, std::ostream* out) {
-    PrintTo(WorkflowState(state), out);
-}
-
 namespace {
 
+using test::passwordState;
+using test::publicKeyState;
 using test::runTask;
 using test::spreadsheet;
 using test::waitUntil;
@@ -59,19 +30,6 @@ Workflow plain(bool loading, bool error = false, QString message = {}) {
     state.loading = loading;
     state.error = error;
     state.message = std::move(message);
-    return state;
-}
-
-WorkflowNoctaV3 passwordState(const QString& path) {
-    WorkflowNoctaV3 state;
-    state.filePath = path;
-    return state;
-}
-
-WorkflowNoctaV4 publicKeyState(const QString& path, const QByteArray& data) {
-    WorkflowNoctaV4 state;
-    state.filePath = path;
-    state.decryptedData = data;
     return state;
 }
 
@@ -328,13 +286,17 @@ TEST_F(WorkflowCubitTest, ATextThatIsNoDateIsNotTried) {
     }
 }
 
-TEST_F(WorkflowCubitTest, DecryptingAVanishedContainerChangesNothing) {
+// The container is read once, when it is opened: the birth date decrypts what was read then, even
+// after the file was moved or deleted.
+TEST_F(WorkflowCubitTest, APasswordContainerIsReadOnceSoItDecryptsAfterItsFileWent) {
     storeKeyPair();
     const QString path = passwordContainer();
     runTask(m_cubit->setFilePath(path));
     m_cubit->setPassword(QString::fromUtf8(test::birthDate.data(), 10));
     ASSERT_TRUE(QFile::remove(path));
-    EXPECT_TRUE(publishedBy([&] { return m_cubit->decrypt(); }).empty());
+    runTask(m_cubit->decrypt());
+    EXPECT_EQ(decryptedDataOf(m_cubit->state()), spreadsheet);
+    EXPECT_FALSE(fieldsOf(m_cubit->state()).error);
 }
 
 TEST_F(WorkflowCubitTest, OperationsOutsideTheirStateDoNothing) {
@@ -536,7 +498,7 @@ TEST_F(WorkflowCubitTest, AFailedWriteSaysSoWritesNothingAndKeepsTheDefault) {
 }
 
 // The physician chooses a public-key container first, then generates or imports a pair in the menu,
-// which stores it through the same key store.
+// which stores it through the same key store. The container opens whatever was chosen since.
 TEST_F(WorkflowCubitTest, AStoredKeyPairOpensTheContainerThatWaitedForIt) {
     const auto storeThroughTheMenusStore = [&] {
         ASSERT_TRUE(runTask(m_keys->saveKeys(keyPair().privateKey, keyPair().publicKey)));
@@ -551,9 +513,9 @@ TEST_F(WorkflowCubitTest, AStoredKeyPairOpensTheContainerThatWaitedForIt) {
         {"nothing else", [] {}, [&]() -> WorkflowState { return publicKeyState(waiting, spreadsheet); }},
         {"a password container chosen since", [&] { runTask(m_cubit->setFilePath(password)); },
          [&]() -> WorkflowState { return passwordState(password); }},
-        {"a refused drop says something else",
+        {"a refused drop said something else meanwhile",
          [&] { runTask(m_cubit->openDropped({QStringLiteral("/a/Bericht.xlsx")})); },
-         [&]() -> WorkflowState { return plain(false, true, WorkflowCubit::dropRefusedMessage); }},
+         [&]() -> WorkflowState { return publicKeyState(waiting, spreadsheet); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,7 +590,6 @@ TEST_F(WorkflowCubitTest, ADroppedContainerOpensAndAnythingElseIsRefusedKeepingW
         const char* name;
         QStringList paths;
     } refused[] = {
-        {"two containers", {dropped, open}},
         {"another ending", {QDir(filesFolder()).filePath("Bericht.xlsx")}},
         {"upper-case ending", {QDir(filesFolder()).filePath("Bericht.NOCTA")}},
         {"no file (text, or an address)", {QString()}},

@@ -5,9 +5,10 @@
 
 #include "container/writer/nocta_writer.h"
 #include "data_providers/local_storage.h"
+#include "pages/decrypt_workflow/state/workflow_state.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/settings_repository.h"
-#include "support/in_memory_secret_store.h"
+#include "support/gated_secret_store.h"
 #include "support/recording_url_launcher.h"
 #include "support/run_task.h"
 #include "support/scripted_file_dialogs.h"
@@ -17,6 +18,42 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
+
+namespace dormelo {
+
+// Readable failures: the kind and the fields, the data by its size.
+inline void PrintTo(const WorkflowState& state, std::ostream* out) {
+    const WorkflowFields& f = fieldsOf(state);
+    *out << kindOf(state).toStdString() << "{filePath=" << f.filePath.toStdString() << " error=" << f.error
+         << " message=\"" << f.message.toStdString() << "\" loading=" << f.loading
+         << " overrideDefault=" << f.overrideDefault;
+    if (!f.replaceTarget.isEmpty()) {
+        *out << " replaceTarget=" << f.replaceTarget.toStdString();
+    }
+    if (!f.savedPath.isEmpty()) {
+        *out << " savedPath=" << f.savedPath.toStdString();
+    }
+    if (const auto data = decryptedDataOf(state)) {
+        *out << " data=" << data->size() << "B";
+    }
+    if (const auto* v3 = std::get_if<WorkflowNoctaV3>(&state)) {
+        *out << " password=\"" << v3->password.toStdString() << "\"";
+    }
+    *out << "}";
+}
+// GoogleTest prints a variant through its alternatives.
+inline void PrintTo(const Workflow& state, std::ostream* out) {
+    PrintTo(WorkflowState(state), out);
+}
+inline void PrintTo(const WorkflowNoctaV3& state, std::ostream* out) {
+    PrintTo(WorkflowState(state), out);
+}
+inline void PrintTo(const WorkflowNoctaV4& state, std::ostream* out) {
+    PrintTo(WorkflowState(state), out);
+}
+
+} // namespace dormelo
 
 namespace dormelo::test {
 
@@ -27,6 +64,19 @@ inline const QByteArray spreadsheet = QByteArray("PK\x03\x04 Schlaftagebuch ", 2
 
 inline Bytes toBytes(const QByteArray& bytes) {
     return Bytes(bytes.begin(), bytes.end());
+}
+
+// A password container just chosen, and a public-key container opened.
+inline WorkflowNoctaV3 passwordState(const QString& path) {
+    WorkflowNoctaV3 state;
+    state.filePath = path;
+    return state;
+}
+inline WorkflowNoctaV4 publicKeyState(const QString& path, const QByteArray& data = spreadsheet) {
+    WorkflowNoctaV4 state;
+    state.filePath = path;
+    state.decryptedData = data;
+    return state;
 }
 
 class WorkflowFixture {
@@ -79,11 +129,13 @@ public:
 
     QTemporaryDir m_preferences;
     QTemporaryDir m_files;
+    // Secrets in memory; a read of the private key can be held to put a store between it and its
+    // answer.
+    std::shared_ptr<GatedSecretStore> m_secrets = std::make_shared<GatedSecretStore>();
     // Installed before anything below takes LocalStorage::instance().
     bool m_storageInstalled = [this] {
-        LocalStorage::setInstanceForTesting(
-            std::make_unique<LocalStorage>(std::make_shared<PreferencesStore>(m_preferences.path()),
-                                           std::make_shared<InMemorySecretStore>()));
+        LocalStorage::setInstanceForTesting(std::make_unique<LocalStorage>(
+            std::make_shared<PreferencesStore>(m_preferences.path()), m_secrets));
         return true;
     }();
     std::shared_ptr<SettingsRepository> m_settings =

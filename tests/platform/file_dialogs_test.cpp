@@ -193,6 +193,46 @@ TEST_F(QtFileDialogsTest, TheReplaceQuestionIsAboutTheNameWithItsEnding) {
 #endif
 }
 
+// "Datei wählen" takes several containers at once; a cancel answers with none.
+TEST_F(QtFileDialogsTest, TheOpenDialogForSeveralFilesAnswersWithEveryChosenOne) {
+    QFile second(m_dir.filePath("Zweiter.nocta"));
+    ASSERT_TRUE(second.open(QIODevice::WriteOnly));
+    second.close();
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "two chosen");
+        QStringList answer{"<none>"};
+        bool done = false;
+        auto running = [](QCoro::Task<QStringList> task, QStringList& paths,
+                          bool& finished) -> QCoro::Task<void> {
+            paths = co_await std::move(task);
+            finished = true;
+        }(m_dialogs.openFiles(openRequest({{"Files", {"*.nocta"}}})), answer, done);
+        ASSERT_TRUE(waitUntil([] { return shownDialog() != nullptr; }));
+        QFileDialog* dialog = shownDialog();
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Files (*.nocta)"});
+        if (cancelled) {
+            dialog->reject();
+        } else {
+            dialog->setDirectory(m_dir.path());
+            dialog->selectFile("\"Bericht.nocta\" \"Zweiter.nocta\"");
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        QStringList expected;
+        if (!cancelled) {
+            expected = {QDir(m_dir.path()).filePath("Bericht.nocta"),
+                        QDir(m_dir.path()).filePath("Zweiter.nocta")};
+        }
+        for (QString& path : answer) {
+            path = QDir::cleanPath(path);
+        }
+        answer.sort();
+        EXPECT_EQ(answer, expected);
+        ASSERT_TRUE(waitUntil([] { return shownDialog() == nullptr; }));
+    }
+}
+
 TEST(ScriptedFileDialogsTest, AnswersInOrderRecordsRequestsHoldsAndFails) {
     ScriptedFileDialogs dialogs;
     dialogs.answerNext("/a/b.nocta");

@@ -19,12 +19,16 @@ public:
 
     // The next dialog of any kind answers with path; nothing means cancelled.
     void answerNext(std::optional<QString> path);
+    // The next dialog answers with these paths (a multi-selection); an empty list means cancelled.
+    // A dialog of one file takes the first.
+    void answerNextWith(QStringList paths);
     void cancelNext() { answerNext(std::nullopt); }
     // The next dialog stays open until release() gives its answer.
     void holdNext();
     // The next dialog fails as a broken platform dialog would (an Error).
     void failNext();
     void release(std::optional<QString> path);
+    void releaseWith(QStringList paths);
 
     [[nodiscard]] bool isHolding() const { return m_holding; }
     [[nodiscard]] int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
@@ -36,6 +40,7 @@ public:
     [[nodiscard]] QList<FolderRequest> folderRequests() const { return only<FolderRequest>(); }
 
     QCoro::Task<std::optional<QString>> openFile(OpenFileRequest request) override;
+    QCoro::Task<QStringList> openFiles(OpenFileRequest request) override;
     QCoro::Task<std::optional<QString>> saveFile(SaveFileRequest request) override;
     QCoro::Task<std::optional<QString>> selectFolder(FolderRequest request) override;
 
@@ -45,7 +50,7 @@ Q_SIGNALS:
 private:
     struct Answer {
         enum class Mode { answer, hold, fail } mode = Mode::answer;
-        std::optional<QString> path;
+        QStringList paths;
     };
 
     template <typename T>
@@ -59,12 +64,13 @@ private:
         return result;
     }
 
-    QCoro::Task<std::optional<QString>> next(Request request);
+    QCoro::Task<QStringList> next(Request request);
+    QCoro::Task<std::optional<QString>> nextOne(Request request);
 
     std::deque<Answer> m_answers;
     QList<Request> m_requests;
     bool m_holding = false;
-    std::optional<QString> m_released;
+    QStringList m_released;
 };
 
 } // namespace dormelo

@@ -113,4 +113,47 @@ WorkflowState withReplaceTarget(const WorkflowState& state, const QString& targe
     return state;
 }
 
+const WorkflowEntry* WorkflowList::find(int id) const {
+    for (const WorkflowEntry& entry : entries) {
+        if (entry.id == id) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+EntryStatus statusOf(const WorkflowState& state) {
+    const WorkflowFields& fields = fieldsOf(state);
+    if (fields.loading) {
+        return EntryStatus::opening;
+    }
+    if (fields.error) {
+        return EntryStatus::failed;
+    }
+    if (!fields.savedPath.isEmpty()) {
+        return EntryStatus::saved;
+    }
+    if (decryptedDataOf(state)) {
+        return EntryStatus::decrypted;
+    }
+    return std::holds_alternative<WorkflowNoctaV3>(state) ? EntryStatus::passwordRequired
+                                                          : EntryStatus::failed;
+}
+
+QString statusTextOf(const WorkflowState& state) {
+    switch (statusOf(state)) {
+    case EntryStatus::opening:
+        return QStringLiteral("Wird geöffnet …");
+    case EntryStatus::passwordRequired:
+        return QStringLiteral("Geburtsdatum erforderlich");
+    case EntryStatus::decrypted:
+        return QStringLiteral("Entschlüsselt");
+    case EntryStatus::saved:
+        return QStringLiteral("Gespeichert");
+    case EntryStatus::failed:
+        break;
+    }
+    return fieldsOf(state).message;
+}
+
 } // namespace dormelo

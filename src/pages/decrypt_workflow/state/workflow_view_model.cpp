@@ -4,10 +4,195 @@
 
 namespace dormelo {
 
+namespace {
+
+QString fileNameOf(const QString& path) {
+    return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+}
+
+} // namespace
+
+int WorkflowContainerModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant WorkflowContainerModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) {
+        return {};
+    }
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case EntryIdRole:
+        return row.id;
+    case NameRole:
+    case Qt::DisplayRole:
+        return row.name;
+    case StatusRole:
+        return row.status;
+    case ErrorRole:
+        return row.error;
+    case SelectedRole:
+        return row.selected;
+    case BusyRole:
+        return row.busy;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> WorkflowContainerModel::roleNames() const {
+    return {{EntryIdRole, "entryId"}, {NameRole, "name"},         {StatusRole, "status"},
+            {ErrorRole, "error"},     {SelectedRole, "selected"}, {BusyRole, "busy"}};
+}
+
+std::vector<WorkflowContainerModel::Row> WorkflowContainerModel::rowsOf(const WorkflowList& list) {
+    std::vector<Row> rows;
+    rows.reserve(list.entries.size());
+    for (const WorkflowEntry& entry : list.entries) {
+        const EntryStatus status = statusOf(entry.state);
+        rows.push_back({.id = entry.id,
+                        .name = fileNameOf(entry.filePath),
+                        .status = statusTextOf(entry.state),
+                        .error = status == EntryStatus::failed,
+                        .selected = entry.id == list.selectedId,
+                        .busy = status == EntryStatus::opening});
+    }
+    return rows;
+}
+
+void WorkflowContainerModel::show(const WorkflowList& list) {
+    std::vector<Row> rows = rowsOf(list);
+    const auto sameIds = [](const std::vector<Row>& a, std::size_t from, const std::vector<Row>& b,
+                            std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[from + i].id != b[from + i].id) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Rows keep their place (and the list its focus) where only their texts changed, and where
+    // containers were added at the end.
+    if (rows.size() >= m_rows.size() && sameIds(rows, 0, m_rows, m_rows.size())) {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (!(m_rows[i] == rows[i])) {
+                m_rows[i] = rows[i];
+                const QModelIndex changed = index(static_cast<int>(i));
+                emit dataChanged(changed, changed);
+            }
+        }
+        if (rows.size() > m_rows.size()) {
+            beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(rows.size()) - 1);
+            m_rows = std::move(rows);
+            endInsertRows();
+        }
+        return;
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+WorkflowViewModel::WorkflowViewModel(QObject* parent)
+    : ViewModelOf(parent) {}
+
+WorkflowViewModel::~WorkflowViewModel() {
+    if (cubit() && m_listListener != 0) {
+        cubit()->unlistenContainers(m_listListener);
+    }
+}
+
 void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
     bindCubit(std::make_shared<WorkflowCubit>(registry.settingsRepository(), registry.keyRepository(),
                                               registry.fileDialogs(), registry.urlLauncher()));
-    start(&WorkflowCubit::setFilePath, std::optional<QString>(m_startFilePath));
+    QStringList paths = m_startFilePaths;
+    paths.removeAll(m_startFilePath);
+    if (!m_startFilePath.isEmpty()) {
+        paths << m_startFilePath;
+    }
+    start(&WorkflowCubit::openFiles, paths);
+}
+
+void WorkflowViewModel::onBound() {
+    m_listListener = cubit()->listenToContainers([this](const WorkflowList& list) {
+        m_containers.show(list);
+        emit containersChanged();
+        // The replace question may be another container's.
+        emit stateChanged();
+    });
+    m_containers.show(cubit()->containers());
+    emit containersChanged();
+}
+
+const WorkflowList& WorkflowViewModel::list() const {
+    static const WorkflowList none;
+    return cubit() ? cubit()->containers() : none;
+}
+
+void WorkflowViewModel::setStartFilePaths(const QStringList& paths) {
+    if (paths == m_startFilePaths) {
+        return;
+    }
+    m_startFilePaths = paths;
+    emit startFilePathsChanged();
+}
+
+int WorkflowViewModel::selectedRow() const {
+    const auto& entries = list().entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].id == list().selectedId) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+QString WorkflowViewModel::notice() const {
+    return list().notice;
+}
+
+bool WorkflowViewModel::canSaveAll() const {
+    if (list().savingAll) {
+        return false;
+    }
+    return std::any_of(list().entries.begin(), list().entries.end(), [](const WorkflowEntry& entry) {
+        const std::optional<QByteArray> data = decryptedDataOf(entry.state);
+        return data && !data->isEmpty();
+    });
+}
+
+bool WorkflowViewModel::picking() const {
+    return cubit() && cubit()->isPicking();
+}
+
+bool WorkflowViewModel::replaceOffersSkip() const {
+    return list().saveAllQuestion.entryId != 0;
+}
+
+void WorkflowViewModel::answerSaveAll(WorkflowCubit::SaveAllAnswer answer) {
+    start(&WorkflowCubit::answerSaveAll, answer);
+}
+
+void WorkflowViewModel::confirmReplace() {
+    if (replaceOffersSkip()) {
+        answerSaveAll(WorkflowCubit::SaveAllAnswer::replace);
+    } else {
+        start(&WorkflowCubit::confirmReplace);
+    }
+}
+
+void WorkflowViewModel::declineReplace() {
+    if (replaceOffersSkip()) {
+        answerSaveAll(WorkflowCubit::SaveAllAnswer::cancel);
+    } else {
+        call(&WorkflowCubit::declineReplace);
+    }
+}
+
+void WorkflowViewModel::skipReplace() {
+    if (replaceOffersSkip()) {
+        answerSaveAll(WorkflowCubit::SaveAllAnswer::skip);
+    }
 }
 
 void WorkflowViewModel::setStartFilePath(const QString& path) {
@@ -39,7 +224,17 @@ bool WorkflowViewModel::canSave() const {
 }
 
 QString WorkflowViewModel::replaceQuestion() const {
-    const QString& target = fieldsOf(state()).replaceTarget;
+    // The question of "Alle speichern" first; otherwise that of a single save, whichever
+    // container asked it.
+    QString target = list().saveAllQuestion.target;
+    if (target.isEmpty()) {
+        target = fieldsOf(state()).replaceTarget;
+    }
+    for (const WorkflowEntry& entry : list().entries) {
+        if (target.isEmpty()) {
+            target = fieldsOf(entry.state).replaceTarget;
+        }
+    }
     if (target.isEmpty()) {
         return {};
     }

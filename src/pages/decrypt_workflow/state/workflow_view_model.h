@@ -4,12 +4,45 @@
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
 #include "pages/view_model.h"
 
+#include <QAbstractListModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 namespace dormelo {
+
+// The open containers as QML lists them: one row per container, in the order they came.
+class WorkflowContainerModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    enum Role { EntryIdRole = Qt::UserRole + 1, NameRole, StatusRole, ErrorRole, SelectedRole, BusyRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // Takes the holder's list, telling the views only what changed.
+    void show(const WorkflowList& list);
+
+private:
+    struct Row {
+        int id = 0;
+        QString name;
+        QString status;
+        bool error = false;
+        bool selected = false;
+        bool busy = false;
+        bool operator==(const Row&) const = default;
+    };
+    [[nodiscard]] static std::vector<Row> rowsOf(const WorkflowList& list);
+
+    std::vector<Row> m_rows;
+};
 
 class WorkflowViewModel : public DORMELO_VIEW_MODEL(WorkflowCubit) {
     Q_OBJECT
@@ -32,6 +65,21 @@ class WorkflowViewModel : public DORMELO_VIEW_MODEL(WorkflowCubit) {
     Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY stateChanged)
     // The last save wrote a spreadsheet that can be opened, and its folder.
     Q_PROPERTY(bool canOpenSaved READ canOpenSaved NOTIFY stateChanged)
+    // The replace question is the one of "Alle speichern", which can also skip the file.
+    Q_PROPERTY(bool replaceOffersSkip READ replaceOffersSkip NOTIFY containersChanged)
+    // Handed-over containers that arrived before the page was built.
+    Q_PROPERTY(
+        QStringList startFilePaths READ startFilePaths WRITE setStartFilePaths NOTIFY startFilePathsChanged)
+    // The open containers; the page lists them from two on.
+    Q_PROPERTY(WorkflowContainerModel* containers READ containers CONSTANT)
+    Q_PROPERTY(int containerCount READ containerCount NOTIFY containersChanged)
+    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY containersChanged)
+    // A line about the last drop or choice as a whole; "" for none.
+    Q_PROPERTY(QString notice READ notice NOTIFY containersChanged)
+    // Some container holds a spreadsheet, and "Alle speichern" is not running.
+    Q_PROPERTY(bool canSaveAll READ canSaveAll NOTIFY containersChanged)
+    // The file dialog is open: nothing can be chosen or dropped meanwhile.
+    Q_PROPERTY(bool picking READ picking NOTIFY stateChanged)
 
 public:
     // The holder's states, one value each: nothing chosen, a password container, a public-key one.
@@ -42,7 +90,8 @@ public:
         StateKinds<WorkflowState, KindOf<Workflow, NothingChosen>, KindOf<WorkflowNoctaV3, PasswordContainer>,
                    KindOf<WorkflowNoctaV4, PublicKeyContainer>>;
 
-    using ViewModelOf::ViewModelOf;
+    explicit WorkflowViewModel(QObject* parent = nullptr);
+    ~WorkflowViewModel() override;
 
     [[nodiscard]] QString startFilePath() const { return m_startFilePath; }
     void setStartFilePath(const QString& path);
@@ -59,15 +108,33 @@ public:
     [[nodiscard]] bool canSave() const;
     [[nodiscard]] QString replaceQuestion() const;
     [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(state()).savedPath.isEmpty(); }
+    [[nodiscard]] bool replaceOffersSkip() const;
+    [[nodiscard]] QStringList startFilePaths() const { return m_startFilePaths; }
+    void setStartFilePaths(const QStringList& paths);
+    [[nodiscard]] WorkflowContainerModel* containers() { return &m_containers; }
+    [[nodiscard]] int containerCount() const { return m_containers.rowCount(); }
+    [[nodiscard]] int selectedRow() const;
+    [[nodiscard]] QString notice() const;
+    [[nodiscard]] bool canSaveAll() const;
+    [[nodiscard]] bool picking() const;
 
     Q_INVOKABLE void openFilePicker() { start(&WorkflowCubit::openFilePicker); }
     Q_INVOKABLE void decrypt() { start(&WorkflowCubit::decrypt); }
     Q_INVOKABLE void saveFile() { start(&WorkflowCubit::saveFile); }
-    Q_INVOKABLE void confirmReplace() { start(&WorkflowCubit::confirmReplace); }
-    Q_INVOKABLE void declineReplace() { call(&WorkflowCubit::declineReplace); }
+    // The answers to the replace question, of a single save or of "Alle speichern".
+    Q_INVOKABLE void confirmReplace();
+    Q_INVOKABLE void declineReplace();
+    Q_INVOKABLE void skipReplace();
+    Q_INVOKABLE void select(int entryId) { call(&WorkflowCubit::select, entryId); }
+    Q_INVOKABLE void closeContainer(int entryId) { call(&WorkflowCubit::closeContainer, entryId); }
+    Q_INVOKABLE void saveAll() { start(&WorkflowCubit::saveAll); }
+    // A container handed over to the running window, added to the open ones.
+    Q_INVOKABLE void openFile(const QString& path) {
+        start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
+    }
     Q_INVOKABLE void openSavedFile() { call(&WorkflowCubit::openSavedFile); }
     Q_INVOKABLE void openSavedFolder() { call(&WorkflowCubit::openSavedFolder); }
-    // What was dropped on the window: one ".nocta" file opens, anything else is refused.
+    // What was dropped on the window: the ".nocta" files open, anything else is refused.
     Q_INVOKABLE void openDropped(const QList<QUrl>& urls) {
         start(&WorkflowCubit::openDropped, localPathsOf(urls));
     }
@@ -77,12 +144,21 @@ public:
 
 signals:
     void startFilePathChanged();
+    void startFilePathsChanged();
+    void containersChanged();
 
 protected:
     void setUp(RepositoryRegistry& registry) override;
+    void onBound() override;
 
 private:
+    [[nodiscard]] const WorkflowList& list() const;
+    void answerSaveAll(WorkflowCubit::SaveAllAnswer answer);
+
     QString m_startFilePath;
+    QStringList m_startFilePaths;
+    WorkflowContainerModel m_containers;
+    int m_listListener = 0;
 };
 
 static_assert(std::variant_size_v<WorkflowState> == WorkflowViewModel::PublicKeyContainer + 1);

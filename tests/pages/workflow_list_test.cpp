@@ -1,0 +1,414 @@
+// The list of open containers: several opened at once, each result applied to its own container
+// whatever happens meanwhile, "Alle speichern" and closing. The order of events is forced by holding
+// a dialog or the keyring's answer at a gate.
+#include "core/fire_and_forget.h"
+#include "pages/decrypt_workflow/state/workflow_cubit.h"
+#include "support/wait.h"
+#include "workflow_fixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace dormelo {
+namespace {
+
+using test::passwordState;
+using test::publicKeyState;
+using test::runTask;
+using test::spreadsheet;
+using test::waitUntil;
+
+const QByteArray otherPatient("Befund eines anderen Patienten");
+
+class WorkflowListTest : public ::testing::Test, public test::WorkflowFixture {
+protected:
+    // The entry opened from this path; fails the test when there is none.
+    const WorkflowEntry& entryOf(const QString& path) {
+        for (const WorkflowEntry& entry : m_cubit->containers().entries) {
+            if (entry.filePath == path) {
+                return entry;
+            }
+        }
+        ADD_FAILURE() << "no entry for " << path.toStdString();
+        static const WorkflowEntry none;
+        return none;
+    }
+    QStringList listedPaths() const {
+        QStringList paths;
+        for (const WorkflowEntry& entry : m_cubit->containers().entries) {
+            paths << entry.filePath;
+        }
+        return paths;
+    }
+    QString selectedPath() const {
+        const WorkflowEntry* selected = m_cubit->containers().find(m_cubit->containers().selectedId);
+        return selected ? selected->filePath : QString();
+    }
+    bool allSettled() const {
+        const auto& entries = m_cubit->containers().entries;
+        return std::none_of(entries.begin(), entries.end(),
+                            [](const WorkflowEntry& e) { return fieldsOf(e.state).loading; });
+    }
+    static QByteArray contentOf(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // A public-key container whose opening waits, after its file was read, for the keyring's
+    // answer about the private key until the gate opens.
+    QCoro::Task<void> openHeldAtTheKeyring(const QString& path) {
+        m_secrets->holdNextRead(KeyManagementRepository::privateKeyStorageKey);
+        auto opening = m_cubit->setFilePath(path);
+        EXPECT_TRUE(waitUntil([&] { return m_secrets->isHolding(); }));
+        return opening;
+    }
+
+    std::shared_ptr<WorkflowCubit> m_cubit =
+        std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
+};
+
+// A result that arrives while the physician went on with other containers lands on its own.
+TEST_F(WorkflowListTest, AnOpeningThatArrivesLateLandsOnItsOwnContainerOrNowhere) {
+    storeKeyPair();
+    const QString held = publicKeyContainer("Gehalten.nocta");
+    const QString other = passwordContainer("Andere.nocta");
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        QStringList listed;
+        WorkflowState shown;
+    } cases[] = {
+        {"another container arrives",
+         [&] { fireAndForget(m_cubit->setFilePath(other)); },
+         {held, other},
+         passwordState(other)},
+        {"it is closed", [&] { m_cubit->closeContainer(m_cubit->containers().selectedId); }, {}, Workflow{}},
+        {"it is closed after another arrived",
+         [&] {
+             const int heldId = m_cubit->containers().selectedId;
+             fireAndForget(m_cubit->setFilePath(other));
+             m_cubit->closeContainer(heldId);
+         },
+         {other},
+         passwordState(other)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
+        auto opening = openHeldAtTheKeyring(held);
+        c.meanwhile();
+        m_secrets->open();
+        runTask(std::move(opening));
+        ASSERT_TRUE(waitUntil([&] { return allSettled(); }));
+        EXPECT_EQ(listedPaths(), c.listed);
+        EXPECT_EQ(m_cubit->state(), c.shown);
+        if (c.listed.contains(held)) {
+            EXPECT_EQ(entryOf(held).state, WorkflowState(publicKeyState(held)));
+        }
+    }
+}
+
+// The keyring answers "no key" to a lookup that began before the menu stored a pair: the container
+// must not stay on "Privater Schlüssel nicht vorhanden.". And every container that did wait for a
+// pair opens once one is stored.
+TEST_F(WorkflowListTest, AKeyPairStoredWhileContainersOpenOrWaitOpensEveryOne) {
+    const QString first = publicKeyContainer("Erster.nocta");
+    const QString second = publicKeyContainer("Zweiter.nocta");
+    const QString password = passwordContainer();
+    const auto storeInTheMenu = [&] {
+        ASSERT_TRUE(runTask(m_keys->saveKeys(keyPair().privateKey, keyPair().publicKey)));
+    };
+
+    auto opening = openHeldAtTheKeyring(first);
+    storeInTheMenu();
+    m_secrets->open();
+    runTask(std::move(opening));
+    ASSERT_TRUE(waitUntil([&] { return allSettled(); }));
+    EXPECT_EQ(m_cubit->state(), WorkflowState(publicKeyState(first)));
+
+    removeKeyPair();
+    m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
+    runTask(m_cubit->openFiles({first, password, second}));
+    const WorkflowState waiting =
+        Workflow{}.copyWith({.error = true, .message = WorkflowCubit::noPrivateKeyMessage, .loading = false});
+    EXPECT_EQ(entryOf(first).state, waiting);
+    EXPECT_EQ(entryOf(second).state, waiting);
+    EXPECT_EQ(statusTextOf(entryOf(second).state), "Privater Schlüssel nicht vorhanden.");
+    m_cubit->select(entryOf(password).id);
+    storeInTheMenu();
+    ASSERT_TRUE(waitUntil([&] { return allSettled(); }));
+    EXPECT_EQ(entryOf(first).state, WorkflowState(publicKeyState(first)));
+    EXPECT_EQ(entryOf(second).state, WorkflowState(publicKeyState(second)));
+    EXPECT_EQ(m_cubit->state(), WorkflowState(passwordState(password))) << "the choice stays";
+}
+
+TEST_F(WorkflowListTest, SeveralContainersOpenInTheirOrderEachWithItsState) {
+    storeKeyPair();
+    Bytes damaged = writePublicKeyContainer(test::toBytes(spreadsheet), keyPair().publicKey);
+    damaged[damaged.size() / 2] ^= 0x01;
+    const QString bericht = publicKeyContainer("Bericht.nocta");
+    const QString passwort = passwordContainer("Passwort.nocta");
+    const QString leer = publicKeyContainer("Leer.nocta", {});
+    const struct {
+        QString path;
+        WorkflowState state;
+        QString status;
+    } rows[] = {
+        {bericht, publicKeyState(bericht), "Entschlüsselt"},
+        {passwort, passwordState(passwort), "Geburtsdatum erforderlich"},
+        {put("Kaputt.nocta", damaged),
+         Workflow{}.copyWith({.error = true, .message = WorkflowCubit::openFailedMessage, .loading = false}),
+         "Fehler beim Entschlüsseln."},
+        {leer, publicKeyState(leer, {}), "Entschlüsselt"},
+    };
+    QStringList paths;
+    for (const auto& row : rows) {
+        paths << row.path;
+    }
+    auto opening = m_cubit->openFiles(paths + QStringList{QDir(filesFolder()).filePath("Notiz.txt")});
+    EXPECT_EQ(listedPaths(), paths) << "listed at once, the others left out";
+    for (const auto& row : rows) {
+        EXPECT_EQ(statusTextOf(entryOf(row.path).state), "Wird geöffnet …");
+    }
+    runTask(std::move(opening));
+    EXPECT_TRUE(allSettled()) << "finished only once every one is open or has failed";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        EXPECT_EQ(entryOf(row.path).state, row.state);
+        EXPECT_EQ(statusTextOf(entryOf(row.path).state), row.status);
+    }
+    EXPECT_EQ(selectedPath(), paths.front());
+    EXPECT_EQ(m_cubit->state(), rows[0].state);
+
+    // Choosing the password container shows it; its birth date decrypts it and nothing else.
+    const int passwordId = entryOf(rows[1].path).id;
+    m_cubit->select(passwordId);
+    EXPECT_EQ(m_cubit->state(), rows[1].state);
+    m_cubit->setPassword(QString::fromUtf8(test::birthDate.data(), 10));
+    runTask(m_cubit->decrypt());
+    EXPECT_EQ(decryptedDataOf(m_cubit->state()), spreadsheet);
+    EXPECT_EQ(statusTextOf(entryOf(rows[1].path).state), "Entschlüsselt");
+    EXPECT_EQ(entryOf(rows[0].path).state, rows[0].state);
+
+    // The same file again opens anew in its place, not as one more entry.
+    runTask(m_cubit->setFilePath(rows[1].path));
+    EXPECT_EQ(listedPaths(), paths);
+    EXPECT_NE(entryOf(rows[1].path).id, passwordId);
+    EXPECT_EQ(m_cubit->state(), rows[1].state) << "the birth date typed before is gone";
+}
+
+TEST_F(WorkflowListTest, TheDialogAndADropTakeSeveralContainersAndNameTheRest) {
+    storeKeyPair();
+    const QString a = publicKeyContainer("A.nocta");
+    const QString b = passwordContainer("B.nocta");
+    const QString sheet = QDir(filesFolder()).filePath("Bericht.xlsx");
+    const QString only = WorkflowCubit::onlyContainersMessage;
+    const struct {
+        const char* name;
+        QStringList chosen;
+        bool dropped;
+        QStringList listed;
+        QString notice;
+        QString message; // of the page
+    } cases[] = {
+        {"the dialog: two containers", {a, b}, false, {a, b}, "", ""},
+        {"the dialog: a container and a typed name", {a, sheet}, false, {a}, only, ""},
+        {"a drop: two containers", {a, b}, true, {a, b}, "", ""},
+        {"a drop: a container, a spreadsheet and text", {sheet, a, ""}, true, {a}, only, ""},
+        {"a drop: two others", {sheet, ""}, true, {}, only, ""},
+        {"a drop: one other, as before", {sheet}, true, {}, "", WorkflowCubit::dropRefusedMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
+        if (c.dropped) {
+            runTask(m_cubit->openDropped(c.chosen));
+        } else {
+            m_dialogs->answerNextWith(c.chosen);
+            runTask(m_cubit->openFilePicker());
+        }
+        ASSERT_TRUE(waitUntil([&] { return allSettled() && !fieldsOf(m_cubit->state()).loading; }));
+        EXPECT_EQ(listedPaths(), c.listed);
+        EXPECT_EQ(m_cubit->containers().notice, c.notice);
+        EXPECT_EQ(fieldsOf(m_cubit->state()).message, c.message);
+        if (!c.listed.isEmpty()) {
+            EXPECT_EQ(selectedPath(), c.listed.front());
+        }
+    }
+}
+
+// The physician saves one container while others arrive, or closes it meanwhile.
+TEST_F(WorkflowListTest, ASaveAndItsQuestionBelongToTheirContainer) {
+    storeKeyPair();
+    const QString saved = publicKeyContainer("Bericht.nocta");
+    const QString arriving = passwordContainer("Neu.nocta");
+    const QString typed = QDir(filesFolder()).filePath("Befund");
+    const QString target = typed + ".xlsx";
+    enum class Dialog { held, completedName };
+    const struct {
+        const char* name;
+        Dialog dialog;
+        std::function<void(int savedId)> meanwhile;
+        std::function<void()> answer;
+        QByteArray written;
+    } cases[] = {
+        {"another container arrives while the dialog is open", Dialog::held,
+         [&](int) { runTask(m_cubit->setFilePath(arriving)); }, [&] { m_dialogs->release(target); },
+         spreadsheet},
+        {"another container arrives while the replace question stands", Dialog::completedName,
+         [&](int) { runTask(m_cubit->setFilePath(arriving)); }, [&] { runTask(m_cubit->confirmReplace()); },
+         spreadsheet},
+        {"it is closed while the dialog is open", Dialog::held, [&](int id) { m_cubit->closeContainer(id); },
+         [&] { m_dialogs->release(target); }, otherPatient},
+        {"it is closed while the replace question stands", Dialog::completedName,
+         [&](int id) { m_cubit->closeContainer(id); }, [&] { runTask(m_cubit->confirmReplace()); },
+         otherPatient},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
+        put("Befund.xlsx", test::toBytes(otherPatient));
+        runTask(m_cubit->setFilePath(saved));
+        const int savedId = m_cubit->containers().selectedId;
+        if (c.dialog == Dialog::held) {
+            m_dialogs->holdNext();
+        } else {
+            m_dialogs->answerNext(typed);
+        }
+        auto saving = m_cubit->saveFile();
+        c.meanwhile(savedId);
+        c.answer();
+        runTask(std::move(saving));
+        QTest::qWait(20);
+        ASSERT_TRUE(waitUntil([&] { return contentOf(target) == c.written; }));
+
+        const bool stillListed = m_cubit->containers().find(savedId) != nullptr;
+        if (stillListed) {
+            const WorkflowFields& fields = fieldsOf(m_cubit->containers().find(savedId)->state);
+            EXPECT_EQ(fields.message, WorkflowCubit::savedMessage);
+            EXPECT_EQ(fields.savedPath, target);
+            EXPECT_TRUE(fields.replaceTarget.isEmpty());
+            EXPECT_EQ(m_cubit->state(), WorkflowState(passwordState(arriving)))
+                << "the container shown since has no part in the save";
+        } else {
+            EXPECT_EQ(listedPaths(), QStringList());
+        }
+    }
+}
+
+TEST_F(WorkflowListTest, ClosingDropsTheContainerAndShowsItsNeighbour) {
+    storeKeyPair();
+    const QString a = publicKeyContainer("A.nocta");
+    const QString b = publicKeyContainer("B.nocta");
+    const QString c = passwordContainer("C.nocta");
+    runTask(m_cubit->openFiles({a, b, c}));
+    const struct {
+        QString closed;
+        QString shownAfter;
+        QStringList listedAfter;
+    } steps[] = {
+        {b, c, {a, c}},
+        {c, a, {a}},
+        {a, "", {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.closed.toStdString());
+        m_cubit->select(entryOf(step.closed).id);
+        m_cubit->closeContainer(entryOf(step.closed).id);
+        EXPECT_EQ(listedPaths(), step.listedAfter);
+        EXPECT_EQ(selectedPath(), step.shownAfter);
+        EXPECT_EQ(fieldsOf(m_cubit->state()).filePath, step.shownAfter);
+    }
+    EXPECT_EQ(m_cubit->state(), WorkflowState(Workflow{}));
+}
+
+// "Alle speichern" into the default export folder: Bericht and Passwort (decrypted) are written, the
+// undecrypted and the empty one are left out, and Zweiter.xlsx is there already.
+TEST_F(WorkflowListTest, SaveAllWritesEveryDecryptedContainerAndAsksBeforeReplacing) {
+    storeKeyPair();
+    QTemporaryDir exports;
+    const auto exported = [&](const QString& name) { return QDir(exports.path()).filePath(name); };
+    const QString bericht = publicKeyContainer("Bericht.nocta");
+    const QString zweiter = publicKeyContainer("Zweiter.nocta");
+    const QString passwort = passwordContainer("Passwort.nocta");
+    const QString offen = passwordContainer("Offen.nocta");
+    const QString leer = publicKeyContainer("Leer.nocta", {});
+    using Answer = WorkflowCubit::SaveAllAnswer;
+    const struct {
+        const char* name;
+        std::function<void()> answer;
+        QByteArray zweiterAfter;
+        bool passwortWritten;
+    } cases[] = {
+        {"Ersetzen", [&] { runTask(m_cubit->answerSaveAll(Answer::replace)); }, spreadsheet, true},
+        {"Überspringen", [&] { runTask(m_cubit->answerSaveAll(Answer::skip)); }, otherPatient, true},
+        {"Abbrechen", [&] { runTask(m_cubit->answerSaveAll(Answer::cancel)); }, otherPatient, false},
+        {"closing the container asked about",
+         [&] {
+             m_cubit->closeContainer(entryOf(zweiter).id);
+             ASSERT_TRUE(waitUntil([&] { return !m_cubit->containers().savingAll; }));
+         },
+         otherPatient, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(exports.path()).entryList(QDir::Files)) {
+            QFile::remove(exported(name));
+        }
+        QFile existing(exported("Zweiter.xlsx"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        ASSERT_EQ(existing.write(otherPatient), otherPatient.size());
+        existing.close();
+        runTask(m_settings->save(Settings{exports.path()}));
+        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
+        runTask(m_cubit->openFiles({bericht, zweiter, passwort, offen, leer}));
+        m_cubit->select(entryOf(passwort).id);
+        m_cubit->setPassword(QString::fromUtf8(test::birthDate.data(), 10));
+        runTask(m_cubit->decrypt());
+
+        runTask(m_cubit->saveAll());
+        EXPECT_EQ(contentOf(exported("Bericht.xlsx")), spreadsheet);
+        EXPECT_EQ(m_cubit->containers().saveAllQuestion,
+                  (SaveAllQuestion{entryOf(zweiter).id, exported("Zweiter.xlsx")}));
+        EXPECT_TRUE(m_cubit->containers().savingAll);
+        EXPECT_EQ(contentOf(exported("Zweiter.xlsx")), otherPatient) << "written before the answer";
+        EXPECT_FALSE(QFileInfo::exists(exported("Passwort.xlsx"))) << "written before the answer";
+
+        c.answer();
+        EXPECT_EQ(m_cubit->containers().saveAllQuestion, SaveAllQuestion{});
+        EXPECT_FALSE(m_cubit->containers().savingAll);
+        EXPECT_EQ(contentOf(exported("Zweiter.xlsx")), c.zweiterAfter);
+        EXPECT_EQ(QFileInfo::exists(exported("Passwort.xlsx")), c.passwortWritten);
+        EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files).size(), c.passwortWritten ? 3 : 2)
+            << "nothing for Offen and Leer";
+        EXPECT_EQ(statusTextOf(entryOf(bericht).state), "Gespeichert");
+        EXPECT_EQ(fieldsOf(entryOf(bericht).state).message, WorkflowCubit::savedMessage);
+        EXPECT_EQ(fieldsOf(entryOf(bericht).state).savedPath, exported("Bericht.xlsx"));
+        EXPECT_EQ(statusTextOf(entryOf(offen).state), "Geburtsdatum erforderlich");
+    }
+
+    // Saved already under those names: nothing to ask, nothing written again.
+    const QDateTime before = QFileInfo(exported("Bericht.xlsx")).lastModified();
+    runTask(m_cubit->saveAll());
+    EXPECT_EQ(m_cubit->containers().saveAllQuestion, SaveAllQuestion{});
+    EXPECT_EQ(QFileInfo(exported("Bericht.xlsx")).lastModified(), before);
+}
+
+TEST_F(WorkflowListTest, SaveAllWithoutADefaultFolderWritesBesideEachContainer) {
+    storeKeyPair();
+    QTemporaryDir elsewhere;
+    const QString here = publicKeyContainer("Hier.nocta");
+    const QString there = QDir(elsewhere.path()).filePath("Dort.nocta");
+    ASSERT_TRUE(QFile::copy(publicKeyContainer("Dort.nocta"), there));
+    runTask(m_cubit->openFiles({here, there}));
+    runTask(m_cubit->saveAll());
+    EXPECT_EQ(contentOf(QDir(filesFolder()).filePath("Hier.xlsx")), spreadsheet);
+    EXPECT_EQ(contentOf(QDir(elsewhere.path()).filePath("Dort.xlsx")), spreadsheet);
+    EXPECT_FALSE(runTask(m_settings->get()).defaultExportFilePath.has_value()) << "the default stays unset";
+}
+
+} // namespace
+} // namespace dormelo
