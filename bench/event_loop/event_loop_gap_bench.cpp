@@ -2,6 +2,7 @@
 // 1 ms timer records the longest time between two turns of the event loop. One line per case:
 //   event-loop gap max: <case> <ms> ms
 // Over 16 ms the window misses a frame at 60 Hz.
+#include "common/batch_drop.h"
 #include "common/event_loop.h"
 #include "common/many_containers.h"
 #include "core/fire_and_forget.h"
@@ -18,18 +19,20 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace dormelo {
 namespace {
 
-constexpr int timeoutMs = 300000;
-
 // Starts the operation from inside the event loop (so that what it does before its first wait is
 // measured too) and turns the loop until done() holds. Returns the longest gap in ms, or a
 // negative value when done() did not come in time.
-double longestGap(const std::function<QCoro::Task<void>()>& operation, const std::function<bool()>& done) {
+double longestGap(const std::function<QCoro::Task<void>()>& operation, const std::function<bool()>& done,
+                  std::chrono::milliseconds timeout = std::chrono::minutes(5)) {
     QEventLoop loop;
     QElapsedTimer clock;
     qint64 last = 0;
@@ -53,7 +56,7 @@ double longestGap(const std::function<QCoro::Task<void>()>& operation, const std
     QTimer::singleShot(0, &loop, [&] {
         clock.start();
         ticker.start();
-        deadline.start(timeoutMs);
+        deadline.start(timeout);
         fireAndForget(operation());
     });
     loop.exec();
@@ -83,6 +86,32 @@ void decodeContainer(test::AccountFixture& account, const RsaKeyPair& pair) {
         return;
     }
     report("decode-1MiB", gap);
+}
+
+// Fifty containers of 1 MiB dropped at once, then all saved into the default export folder.
+void batchCase(test::AccountFixture& account, const RsaKeyPair& pair) {
+    constexpr int count = 50;
+    const bench::ManyContainers containers(pair, count, 1024 * 1024);
+    bench::setDefaultExportFolder(account.settingsRepository, containers.exportFolder());
+    auto cubit = std::make_shared<WorkflowCubit>(account.settingsRepository, account.keyRepository,
+                                                 std::make_shared<ScriptedFileDialogs>(),
+                                                 std::make_shared<RecordingUrlLauncher>());
+    // Shared with the run, which goes on should the deadline pass first.
+    auto saved = std::make_shared<std::optional<int>>();
+    const auto run = [](std::shared_ptr<WorkflowCubit> c, QStringList paths,
+                        std::shared_ptr<std::optional<int>> out) -> QCoro::Task<void> {
+        const int done = co_await bench::dropAndSaveAll(std::move(c), std::move(paths));
+        *out = done;
+    };
+    // Each 1 MiB container is a few thousand 4096-bit RSA operations: minutes on a small machine.
+    const double gap = longestGap([&] { return run(cubit, containers.paths(), saved); },
+                                  [&] { return saved->has_value(); }, std::chrono::hours(2));
+    cubit->close();
+    if (*saved != count) {
+        std::printf("event-loop gap max: batch-50 saved %d of %d\n", saved->value_or(0), count);
+        return;
+    }
+    report("batch-50", gap);
 }
 
 void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
@@ -163,6 +192,10 @@ int main(int argc, char** argv) {
     if (wanted(QStringLiteral("decode-1MiB"))) {
         dormelo::decodeContainer(account, pair);
     }
+    if (wanted(QStringLiteral("batch-50"))) {
+        dormelo::batchCase(account, pair);
+    }
+    // Last: it removes the pair.
     if (wanted(QStringLiteral("menu"))) {
         dormelo::menuCases(account, files);
     }
