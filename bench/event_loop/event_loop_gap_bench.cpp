@@ -1,7 +1,9 @@
 // How long the window would stand still: the real state holders do their heaviest work while a
 // 1 ms timer records the longest time between two turns of the event loop. One line per case:
-//   event-loop gap max: <case> <ms> ms
-// Over 16 ms the window misses a frame at 60 Hz.
+//   event-loop gap max: <case> <ms> ms (UI thread's own work at most <ms> ms)
+// Over 16 ms the window misses a frame at 60 Hz. The second figure is the most processor time the
+// UI thread itself used between two turns: on a loaded machine the first can be far larger, the
+// thread waiting for a core while it had nothing to do.
 #include "common/batch_drop.h"
 #include "common/event_loop.h"
 #include "common/many_containers.h"
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,23 +31,41 @@
 namespace dormelo {
 namespace {
 
+// The UI thread's own processor time so far, in ns: what it worked, not what it waited for a core.
+qint64 uiThreadWork() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The longest time between two turns of the loop, and the most the UI thread itself worked between
+// two turns; apart they tell the holders' work from a loaded machine keeping the thread off a core.
+struct Gaps {
+    double longestMs = -1; // negative: done() did not come in time
+    double mostWorkMs = -1;
+};
+
 // Starts the operation from inside the event loop (so that what it does before its first wait is
-// measured too) and turns the loop until done() holds. Returns the longest gap in ms, or a
-// negative value when done() did not come in time.
-double longestGap(const std::function<QCoro::Task<void>()>& operation, const std::function<bool()>& done,
-                  std::chrono::milliseconds timeout = std::chrono::minutes(5)) {
+// measured too) and turns the loop until done() holds.
+Gaps longestGap(const std::function<QCoro::Task<void>()>& operation, const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = std::chrono::minutes(5)) {
     QEventLoop loop;
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 lastWork = 0;
+    qint64 mostWork = 0;
     bool finished = false;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const qint64 work = uiThreadWork();
         longest = std::max(longest, now - last);
+        mostWork = std::max(mostWork, work - lastWork);
         last = now;
+        lastWork = work;
         if (done()) {
             finished = true;
             loop.quit();
@@ -55,19 +76,24 @@ double longestGap(const std::function<QCoro::Task<void>()>& operation, const std
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QTimer::singleShot(0, &loop, [&] {
         clock.start();
+        lastWork = uiThreadWork();
         ticker.start();
         deadline.start(timeout);
         fireAndForget(operation());
     });
     loop.exec();
-    return finished ? double(longest) / 1e6 : -1.0;
+    if (!finished) {
+        return {};
+    }
+    return {double(longest) / 1e6, double(mostWork) / 1e6};
 }
 
-void report(const char* name, double ms) {
-    if (ms < 0) {
+void report(const char* name, const Gaps& gaps) {
+    if (gaps.longestMs < 0) {
         std::printf("event-loop gap max: %s did not finish\n", name);
     } else {
-        std::printf("event-loop gap max: %s %.1f ms\n", name, ms);
+        std::printf("event-loop gap max: %s %.1f ms (UI thread's own work at most %.1f ms)\n", name,
+                    gaps.longestMs, gaps.mostWorkMs);
     }
     std::fflush(stdout);
 }
@@ -78,8 +104,8 @@ void decodeContainer(test::AccountFixture& account, const RsaKeyPair& pair) {
                                                  std::make_shared<ScriptedFileDialogs>(),
                                                  std::make_shared<RecordingUrlLauncher>());
     // The opening publishes its loading state before the first tick.
-    const double gap = longestGap([&] { return cubit->setFilePath(containers.paths().front()); },
-                                  [&] { return !fieldsOf(cubit->state()).loading; });
+    const Gaps gap = longestGap([&] { return cubit->setFilePath(containers.paths().front()); },
+                                [&] { return !fieldsOf(cubit->state()).loading; });
     if (!std::holds_alternative<WorkflowNoctaV4>(cubit->state())) {
         std::printf("event-loop gap max: decode-1MiB not decoded: %s\n",
                     fieldsOf(cubit->state()).message.toStdString().c_str());
@@ -104,8 +130,8 @@ void batchCase(test::AccountFixture& account, const RsaKeyPair& pair) {
         *out = done;
     };
     // Each 1 MiB container is a few thousand 4096-bit RSA operations: minutes on a small machine.
-    const double gap = longestGap([&] { return run(cubit, containers.paths(), saved); },
-                                  [&] { return saved->has_value(); }, std::chrono::hours(2));
+    const Gaps gap = longestGap([&] { return run(cubit, containers.paths(), saved); },
+                                [&] { return saved->has_value(); }, std::chrono::hours(2));
     cubit->close();
     if (*saved != count) {
         std::printf("event-loop gap max: batch-50 saved %d of %d\n", saved->value_or(0), count);
@@ -147,7 +173,7 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
     bool working = false;
     cubit->listen(
         [&](const MenuState& state) { working = working || std::holds_alternative<MenuWorking>(state); });
-    const double generation =
+    const Gaps generation =
         longestGap([&] { return cubit->generateKeys(); }, [&] { return working && settled(); });
     if (!messageIs(MenuMessageType::generateDone)) {
         std::printf("event-loop gap max: generate-keys did not end with a new pair\n");
@@ -157,11 +183,11 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
     cubit->back();
 
     dialogs->answerNext(QDir(files.path()).filePath(QStringLiteral("patienten_anleitung.pdf")));
-    const double handout = longestGap([&] { return cubit->createHandout(); },
-                                      [&] {
-                                          return messageIs(MenuMessageType::handoutCreated) ||
-                                                 messageIs(MenuMessageType::handoutFailed);
-                                      });
+    const Gaps handout = longestGap([&] { return cubit->createHandout(); },
+                                    [&] {
+                                        return messageIs(MenuMessageType::handoutCreated) ||
+                                               messageIs(MenuMessageType::handoutFailed);
+                                    });
     if (!messageIs(MenuMessageType::handoutCreated)) {
         std::printf("event-loop gap max: handout not created\n");
     } else {
