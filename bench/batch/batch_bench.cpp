@@ -1,16 +1,32 @@
 // Many public-key containers at once. Writes the containers (1 MiB of spreadsheet each) and one
-// 4096-bit key backup into a temporary folder, then times the nocta tool decrypting them one after
-// another, one process per container: the figure that the window's batch is held against.
-//   batch_bench [--containers N] [--size BYTES]     (defaults: 50 and 1048576)
-// prints "nocta one after another: <N> containers <s> s".
-#include "container/writer/nocta_writer.h"
-#include "repositories/key_record.h"
+// 4096-bit key pair into a temporary folder, then
+//  - drops them all on the workflow's holder and saves them all into the default export folder,
+//  - times the nocta tool decrypting them one after another, one process per container,
+// both decrypting the RSA blocks of a container on every core.
+//   batch_bench [--containers N] [--size BYTES] [--only batch|nocta]    (defaults: 50, 1048576, both)
+// (At full size each half takes minutes; --only runs one of them and prints its figure alone.)
+// prints
+//   batch: <N> containers <s> s, nocta one after another <s> s, ratio <r>
+//   memory: set up <MiB>, one container open <MiB>, batch-<N> open <MiB>   (each with its peak)
+#include "common/batch_drop.h"
+#include "common/event_loop.h"
+#include "common/many_containers.h"
+#include "common/process_memory.h"
+#include "data_providers/local_storage.h"
+#include "pages/decrypt_workflow/state/workflow_cubit.h"
+#include "platform/preferences_store.h"
+#include "repositories/key_management_repository.h"
+#include "repositories/settings_repository.h"
+#include "support/in_memory_secret_store.h"
+#include "support/recording_url_launcher.h"
+#include "support/scripted_file_dialogs.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -23,11 +39,14 @@ extern char** environ;
 namespace dormelo {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 struct Options {
     std::size_t containers = 50;
     std::size_t size = std::size_t{1} << 20;
+    bool batch = true;
+    bool nocta = true;
 };
 
 Options parse(const std::vector<std::string>& args) {
@@ -37,28 +56,21 @@ Options parse(const std::vector<std::string>& args) {
             options.containers = std::stoul(args[i + 1]);
         } else if (args[i] == "--size") {
             options.size = std::stoul(args[i + 1]);
+        } else if (args[i] == "--only" && (args[i + 1] == "batch" || args[i + 1] == "nocta")) {
+            options.batch = args[i + 1] == "batch";
+            options.nocta = !options.batch;
         } else {
             throw std::invalid_argument("unknown option " + args[i]);
         }
     }
+    if (args.size() % 2 != 0) {
+        throw std::invalid_argument("option without value: " + args.back());
+    }
     return options;
 }
 
-void writeFile(const fs::path& path, const void* data, std::size_t size) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-}
-
-// A spreadsheet-sized payload that does not repeat within a block.
-Bytes payloadOf(std::size_t size, std::size_t seed) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<std::uint8_t>((i + seed) * 2654435761U >> 24);
-    }
-    return bytes;
+double secondsSince(Clock::time_point begin) {
+    return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
 // Runs the program with the arguments and waits for it; throws unless it ends with 0.
@@ -84,49 +96,89 @@ void run(const std::vector<std::string>& arguments) {
     }
 }
 
-// A folder of its own, removed with everything in it at the end.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-        : m_path(fs::temp_directory_path() / ("dormelo-batch-bench-" + std::to_string(::getpid()))) {
-        fs::create_directories(m_path);
+double noctaOneAfterAnother(const bench::ManyContainers& containers) {
+    // Apart from what the holder saved: the same names there would make the tool refuse or replace.
+    const QDir output(QDir(containers.folder()).filePath(QStringLiteral("nocta")));
+    if (!output.mkpath(QStringLiteral("."))) {
+        throw std::runtime_error("no folder for the tool's output");
     }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
+    const auto begin = Clock::now();
+    for (const QString& container : containers.paths()) {
+        const QString name = WorkflowCubit::_outputFileName(container) + QStringLiteral(".xlsx");
+        run({DORMELO_NOCTA_PATH, "decrypt", "--key-backup", containers.keyBackupPath().toStdString(),
+             container.toStdString(), "-o", output.filePath(name).toStdString()});
     }
-    [[nodiscard]] const fs::path& path() const { return m_path; }
+    return secondsSince(begin);
+}
 
-private:
-    fs::path m_path;
+// The physician's per-user store: preferences in a temporary folder, secrets in memory.
+struct Store {
+    QTemporaryDir preferences;
+    LocalStorage storage{std::make_shared<PreferencesStore>(preferences.path()),
+                         std::make_shared<InMemorySecretStore>()};
+    std::shared_ptr<SettingsRepository> settings = std::make_shared<SettingsRepository>(storage);
+    std::shared_ptr<KeyManagementRepository> keys =
+        std::make_shared<KeyManagementRepository>(storage, KeyManagementRepository::_getSecureRandom());
+    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+
+    [[nodiscard]] std::shared_ptr<WorkflowCubit> workflow() const {
+        return std::make_shared<WorkflowCubit>(settings, keys, dialogs,
+                                               std::make_shared<RecordingUrlLauncher>());
+    }
 };
 
+// The containers dropped at once and saved with "Alle speichern", left open; the seconds from the
+// drop to the last file written.
+double dropAndSaveAll(const std::shared_ptr<WorkflowCubit>& workflow, const QStringList& paths) {
+    const auto begin = Clock::now();
+    const int saved = bench::settle(bench::dropAndSaveAll(workflow, paths));
+    const double seconds = secondsSince(begin);
+    if (saved != paths.size()) {
+        throw std::runtime_error(std::to_string(saved) + " of " + std::to_string(paths.size()) +
+                                 " containers saved");
+    }
+    return seconds;
+}
+
 int benchmarkBatch(const Options& options) {
-    const TemporaryFolder temporary;
-    const fs::path& folder = temporary.path();
+    Store store;
     const RsaKeyPair pair = generateTestKeyPair(4096);
-    const std::string backup =
-        keyBackupText(encodeKeyRecord(pair.privateKey), encodeKeyRecord(pair.publicKey));
-    const fs::path backupPath = folder / "schluessel.noctaKey";
-    writeFile(backupPath, backup.data(), backup.size());
-    std::vector<fs::path> containers;
-    for (std::size_t i = 0; i < options.containers; ++i) {
-        containers.push_back(folder / ("Tagebuch " + std::to_string(i + 1) + ".nocta"));
-        const Bytes container = writePublicKeyContainer(payloadOf(options.size, i), pair.publicKey);
-        writeFile(containers.back(), container.data(), container.size());
+    if (!bench::settle(store.keys->saveKeys(pair.privateKey, pair.publicKey))) {
+        throw std::runtime_error("key pair not stored");
+    }
+    const bench::ManyContainers containers(pair, options.containers, options.size);
+    bench::setDefaultExportFolder(store.settings, containers.exportFolder());
+    if (!options.batch) {
+        const double nocta = noctaOneAfterAnother(containers);
+        std::printf("nocta one after another: %zu containers %.2f s\n", options.containers, nocta);
+        return 0;
     }
 
-    const auto begin = std::chrono::steady_clock::now();
-    for (const fs::path& container : containers) {
-        fs::path output = container;
-        output.replace_extension(".xlsx");
-        run({DORMELO_NOCTA_PATH, "decrypt", "--key-backup", backupPath.string(), container.string(), "-o",
-             output.string()});
+    const bench::ProcessMemory setUp = bench::processMemory();
+    bench::ProcessMemory oneOpen;
+    {
+        auto one = store.workflow();
+        dropAndSaveAll(one, containers.paths().mid(0, 1));
+        oneOpen = bench::processMemory();
+        one->close();
+        // Written again by the batch, which would otherwise stop to ask about replacing it.
+        QDir(containers.exportFolder()).removeRecursively();
+        QDir().mkpath(containers.exportFolder());
     }
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - begin;
-    std::printf("nocta one after another: %zu containers %.2f s\n", options.containers, seconds.count());
+    auto workflow = store.workflow();
+    const double batch = dropAndSaveAll(workflow, containers.paths());
+    const bench::ProcessMemory batchOpen = bench::processMemory();
+
+    if (options.nocta) {
+        const double nocta = noctaOneAfterAnother(containers);
+        std::printf("batch: %zu containers %.2f s, nocta one after another %.2f s, ratio %.2f\n",
+                    options.containers, batch, nocta, batch / nocta);
+    } else {
+        std::printf("batch: %zu containers %.2f s\n", options.containers, batch);
+    }
+    std::printf("memory: set up %s, one container open %s, batch-%zu open %s\n",
+                bench::describe(setUp).c_str(), bench::describe(oneOpen).c_str(), options.containers,
+                bench::describe(batchOpen).c_str());
     return 0;
 }
 
@@ -134,6 +186,7 @@ int benchmarkBatch(const Options& options) {
 } // namespace dormelo
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     try {
         return dormelo::benchmarkBatch(dormelo::parse({argv + 1, argv + argc}));
     } catch (const std::exception& failure) {

@@ -1,8 +1,12 @@
 // How long the window would stand still: the real state holders do their heaviest work while a
 // 1 ms timer records the longest time between two turns of the event loop. One line per case:
-//   event-loop gap max: <case> <ms> ms
-// Over 16 ms the window misses a frame at 60 Hz.
-#include "container/writer/nocta_writer.h"
+//   event-loop gap max: <case> <ms> ms (UI thread's own work at most <ms> ms)
+// Over 16 ms the window misses a frame at 60 Hz. The second figure is the most processor time the
+// UI thread itself used between two turns: on a loaded machine the first can be far larger, the
+// thread waiting for a core while it had nothing to do.
+#include "common/batch_drop.h"
+#include "common/event_loop.h"
+#include "common/many_containers.h"
 #include "core/fire_and_forget.h"
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
 #include "pages/main_window/state/menu_cubit.h"
@@ -15,34 +19,53 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace dormelo {
 namespace {
 
-constexpr int timeoutMs = 300000;
+// The UI thread's own processor time so far, in ns: what it worked, not what it waited for a core.
+qint64 uiThreadWork() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The longest time between two turns of the loop, and the most the UI thread itself worked between
+// two turns; apart they tell the holders' work from a loaded machine keeping the thread off a core.
+struct Gaps {
+    double longestMs = -1; // negative: done() did not come in time
+    double mostWorkMs = -1;
+};
 
 // Starts the operation from inside the event loop (so that what it does before its first wait is
-// measured too) and turns the loop until done() holds. Returns the longest gap in ms, or a
-// negative value when done() did not come in time.
-double longestGap(const std::function<QCoro::Task<void>()>& operation, const std::function<bool()>& done) {
+// measured too) and turns the loop until done() holds.
+Gaps longestGap(const std::function<QCoro::Task<void>()>& operation, const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = std::chrono::minutes(5)) {
     QEventLoop loop;
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 lastWork = 0;
+    qint64 mostWork = 0;
     bool finished = false;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const qint64 work = uiThreadWork();
         longest = std::max(longest, now - last);
+        mostWork = std::max(mostWork, work - lastWork);
         last = now;
+        lastWork = work;
         if (done()) {
             finished = true;
             loop.quit();
@@ -53,75 +76,36 @@ double longestGap(const std::function<QCoro::Task<void>()>& operation, const std
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QTimer::singleShot(0, &loop, [&] {
         clock.start();
+        lastWork = uiThreadWork();
         ticker.start();
-        deadline.start(timeoutMs);
+        deadline.start(timeout);
         fireAndForget(operation());
     });
     loop.exec();
-    return finished ? double(longest) / 1e6 : -1.0;
+    if (!finished) {
+        return {};
+    }
+    return {double(longest) / 1e6, double(mostWork) / 1e6};
 }
 
-void report(const char* name, double ms) {
-    if (ms < 0) {
+void report(const char* name, const Gaps& gaps) {
+    if (gaps.longestMs < 0) {
         std::printf("event-loop gap max: %s did not finish\n", name);
     } else {
-        std::printf("event-loop gap max: %s %.1f ms\n", name, ms);
+        std::printf("event-loop gap max: %s %.1f ms (UI thread's own work at most %.1f ms)\n", name,
+                    gaps.longestMs, gaps.mostWorkMs);
     }
     std::fflush(stdout);
 }
 
-// Waits, turning the event loop, until the task is done: for the set-up steps.
-template <typename T>
-T settle(QCoro::Task<T> task) {
-    std::optional<T> result;
-    QEventLoop loop;
-    auto run = [](QCoro::Task<T> t, std::optional<T>& out, QEventLoop& l) -> QCoro::Task<void> {
-        T value = co_await std::move(t);
-        out = std::move(value);
-        l.quit();
-    };
-    fireAndForget(run(std::move(task), result, loop));
-    if (!result) {
-        loop.exec();
-    }
-    return std::move(*result);
-}
-
-QByteArray randomBytes(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
-    return bytes;
-}
-
-void decodeContainer(test::AccountFixture& account, const QTemporaryDir& files) {
-    // The physician's own 4096-bit pair, stored where the workflow looks for it.
-    const RsaKeyPair pair = generateTestKeyPair(4096);
-    auto keys = account.keyRepository;
-    if (!settle(keys->saveKeys(pair.privateKey, pair.publicKey))) {
-        std::printf("event-loop gap max: decode-1MiB key pair not stored\n");
-        return;
-    }
-    const QByteArray spreadsheet = randomBytes(1024 * 1024);
-    const Bytes container =
-        writePublicKeyContainer(std::span(reinterpret_cast<const std::uint8_t*>(spreadsheet.constData()),
-                                          std::size_t(spreadsheet.size())),
-                                pair.publicKey);
-    const QString path = QDir(files.path()).filePath(QStringLiteral("Bericht.nocta"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(container.data()), qint64(container.size())) !=
-            qint64(container.size())) {
-        std::printf("event-loop gap max: decode-1MiB container not written\n");
-        return;
-    }
-    file.close();
-
-    auto cubit = std::make_shared<WorkflowCubit>(account.settingsRepository, keys,
+void decodeContainer(test::AccountFixture& account, const RsaKeyPair& pair) {
+    const bench::ManyContainers containers(pair, 1, 1024 * 1024);
+    auto cubit = std::make_shared<WorkflowCubit>(account.settingsRepository, account.keyRepository,
                                                  std::make_shared<ScriptedFileDialogs>(),
                                                  std::make_shared<RecordingUrlLauncher>());
     // The opening publishes its loading state before the first tick.
-    const double gap = longestGap([&] { return cubit->setFilePath(path); },
-                                  [&] { return !fieldsOf(cubit->state()).loading; });
+    const Gaps gap = longestGap([&] { return cubit->setFilePath(containers.paths().front()); },
+                                [&] { return !fieldsOf(cubit->state()).loading; });
     if (!std::holds_alternative<WorkflowNoctaV4>(cubit->state())) {
         std::printf("event-loop gap max: decode-1MiB not decoded: %s\n",
                     fieldsOf(cubit->state()).message.toStdString().c_str());
@@ -130,12 +114,38 @@ void decodeContainer(test::AccountFixture& account, const QTemporaryDir& files) 
     report("decode-1MiB", gap);
 }
 
+// Fifty containers of 1 MiB dropped at once, then all saved into the default export folder.
+void batchCase(test::AccountFixture& account, const RsaKeyPair& pair) {
+    constexpr int count = 50;
+    const bench::ManyContainers containers(pair, count, 1024 * 1024);
+    bench::setDefaultExportFolder(account.settingsRepository, containers.exportFolder());
+    auto cubit = std::make_shared<WorkflowCubit>(account.settingsRepository, account.keyRepository,
+                                                 std::make_shared<ScriptedFileDialogs>(),
+                                                 std::make_shared<RecordingUrlLauncher>());
+    // Shared with the run, which goes on should the deadline pass first.
+    auto saved = std::make_shared<std::optional<int>>();
+    const auto run = [](std::shared_ptr<WorkflowCubit> c, QStringList paths,
+                        std::shared_ptr<std::optional<int>> out) -> QCoro::Task<void> {
+        const int done = co_await bench::dropAndSaveAll(std::move(c), std::move(paths));
+        *out = done;
+    };
+    // Each 1 MiB container is a few thousand 4096-bit RSA operations: minutes on a small machine.
+    const Gaps gap = longestGap([&] { return run(cubit, containers.paths(), saved); },
+                                [&] { return saved->has_value(); }, std::chrono::hours(2));
+    cubit->close();
+    if (*saved != count) {
+        std::printf("event-loop gap max: batch-50 saved %d of %d\n", saved->value_or(0), count);
+        return;
+    }
+    report("batch-50", gap);
+}
+
 void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
     auto dialogs = std::make_shared<ScriptedFileDialogs>();
     auto keys = std::make_shared<KeyManagementRepository>(account.storage,
                                                           KeyManagementRepository::_getSecureRandom());
     // No pair yet and none on the account: generating asks nothing first.
-    settle(keys->deleteKeys());
+    bench::settle(keys->deleteKeys());
     auto cubit = std::make_shared<MenuCubit>(MenuCubit::Dependencies{account.appInfoRepository,
                                                                      nullptr,
                                                                      account.clientRepository,
@@ -145,7 +155,7 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
                                                                      std::make_shared<RecordingUrlLauncher>(),
                                                                      {}});
     account.signedInAccount();
-    settle([](std::shared_ptr<MenuCubit> c) -> QCoro::Task<bool> {
+    bench::settle([](std::shared_ptr<MenuCubit> c) -> QCoro::Task<bool> {
         co_await c->load();
         co_return true;
     }(cubit));
@@ -163,7 +173,7 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
     bool working = false;
     cubit->listen(
         [&](const MenuState& state) { working = working || std::holds_alternative<MenuWorking>(state); });
-    const double generation =
+    const Gaps generation =
         longestGap([&] { return cubit->generateKeys(); }, [&] { return working && settled(); });
     if (!messageIs(MenuMessageType::generateDone)) {
         std::printf("event-loop gap max: generate-keys did not end with a new pair\n");
@@ -173,11 +183,11 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
     cubit->back();
 
     dialogs->answerNext(QDir(files.path()).filePath(QStringLiteral("patienten_anleitung.pdf")));
-    const double handout = longestGap([&] { return cubit->createHandout(); },
-                                      [&] {
-                                          return messageIs(MenuMessageType::handoutCreated) ||
-                                                 messageIs(MenuMessageType::handoutFailed);
-                                      });
+    const Gaps handout = longestGap([&] { return cubit->createHandout(); },
+                                    [&] {
+                                        return messageIs(MenuMessageType::handoutCreated) ||
+                                               messageIs(MenuMessageType::handoutFailed);
+                                    });
     if (!messageIs(MenuMessageType::handoutCreated)) {
         std::printf("event-loop gap max: handout not created\n");
     } else {
@@ -188,15 +198,32 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
 } // namespace
 } // namespace dormelo
 
+// event_loop_gap_bench [case...]: the cases named (decode-1MiB, batch-50, menu), or all of them.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    const QStringList chosen = app.arguments().mid(1);
+    const auto wanted = [&](const QString& name) { return chosen.isEmpty() || chosen.contains(name); };
     dormelo::test::AccountFixture account;
     account.installProcessWide();
     QTemporaryDir files;
-    dormelo::decodeContainer(account, files);
-    dormelo::menuCases(account, files);
+    // The physician's own 4096-bit pair, stored where the workflow looks for it.
+    const dormelo::RsaKeyPair pair = dormelo::generateTestKeyPair(4096);
+    if (!dormelo::bench::settle(account.keyRepository->saveKeys(pair.privateKey, pair.publicKey))) {
+        std::printf("event-loop gap max: key pair not stored\n");
+        return 1;
+    }
+    if (wanted(QStringLiteral("decode-1MiB"))) {
+        dormelo::decodeContainer(account, pair);
+    }
+    if (wanted(QStringLiteral("batch-50"))) {
+        dormelo::batchCase(account, pair);
+    }
+    // Last: it removes the pair.
+    if (wanted(QStringLiteral("menu"))) {
+        dormelo::menuCases(account, files);
+    }
     return 0;
 }

@@ -1,0 +1,30 @@
+#include "common/batch_drop.h"
+
+#include "common/event_loop.h"
+
+#include <algorithm>
+
+namespace dormelo::bench {
+
+void setDefaultExportFolder(const std::shared_ptr<SettingsRepository>& settings, const QString& folder) {
+    Settings chosen;
+    chosen.defaultExportFilePath = folder;
+    settle([](std::shared_ptr<SettingsRepository> store, Settings value) -> QCoro::Task<bool> {
+        co_await store->save(value);
+        co_return true;
+    }(settings, chosen));
+}
+
+QCoro::Task<int> dropAndSaveAll(std::shared_ptr<WorkflowCubit> workflow, QStringList paths) {
+    // Finishes once every container is open or has failed, as the physician would wait for the list.
+    auto opening = workflow->openDropped(paths);
+    co_await opening;
+    auto saving = workflow->saveAll();
+    co_await saving;
+    const auto& entries = workflow->containers().entries;
+    co_return int(std::count_if(entries.begin(), entries.end(), [&paths](const WorkflowEntry& entry) {
+        return paths.contains(entry.filePath) && statusOf(entry.state) == EntryStatus::saved;
+    }));
+}
+
+} // namespace dormelo::bench
