@@ -116,6 +116,17 @@ public:
         }
         return path;
     }
+    // Empties an export folder but for one file already there under name (another patient's).
+    static void onlyFileIn(const QString& folder, const QString& name, const QByteArray& bytes) {
+        const QDir dir(folder);
+        for (const QString& entry : dir.entryList(QDir::Files)) {
+            QFile::remove(dir.filePath(entry));
+        }
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            throw std::runtime_error("fixture not written");
+        }
+    }
     QString publicKeyContainer(const QString& name = "Bericht.nocta",
                                const QByteArray& payload = spreadsheet) const {
         return put(name, writePublicKeyContainer(toBytes(payload), keyPair().publicKey));

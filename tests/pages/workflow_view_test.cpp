@@ -737,13 +737,7 @@ TEST_P(WorkflowViewTest, SaveAllAsksBeforeReplacingWithTheFocusOnAbbrechen) {
     };
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.name);
-        for (const QString& name : QDir(exports.path()).entryList(QDir::Files)) {
-            QFile::remove(exported(name));
-        }
-        QFile existing(exported("B.xlsx"));
-        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-        existing.write(otherPatient);
-        existing.close();
+        onlyFileIn(exports.path(), "B.xlsx", otherPatient);
         runTask(m_settings->save(Settings{exports.path()}));
         show();
         runTask(m_cubit->openFiles(
