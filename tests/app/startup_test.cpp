@@ -104,6 +104,19 @@ TEST(MainWindow, AHandedOverContainerBringsTheWindowForwardAndReachesItsFilePath
     EXPECT_EQ(shown->property("seen").toStringList().size(), 2) << "a raise opens nothing";
 }
 
+// The state can change before the window has finished loading; the login page is still built only
+// once, so the stored sign-in is checked once and no late second check changes the screen.
+TEST(MainWindow, AStoredSignInIsCheckedOnceAtStart) {
+    test::AccountFixture account;
+    account.signedInAccount(/*verified=*/false);
+    const QString tokenKey = QString::fromLatin1(ClientRepository::tokenKey);
+    const int before = account.secrets->reads(tokenKey);
+    MainWindow window(std::nullopt, account.registry(), std::make_unique<ThemeController>(false));
+    test::QuickDriver ui(window.window());
+    ASSERT_NE(ui.item(QStringLiteral("checkAgainButton"), 10000), nullptr);
+    EXPECT_EQ(account.secrets->reads(tokenKey) - before, 1);
+}
+
 // A file manager hands over several containers while the physician still confirms the e-mail
 // address: all of them wait for the workflow screen. One handed over there joins those open.
 TEST(MainWindow, EveryHandedOverContainerIsAddedToTheOpenOnes) {

@@ -3,6 +3,7 @@
 namespace dormelo {
 
 QCoro::Task<std::optional<QString>> InMemorySecretStore::read(QString name) {
+    ++m_reads[name];
     const auto it = m_entries.constFind(name);
     if (it == m_entries.cend()) {
         co_return std::nullopt;

@@ -17,9 +17,12 @@ public:
     void setWritesFail(bool fail) { m_writesFail = fail; }
     void setRemovesFail(bool fail) { m_removesFail = fail; }
     [[nodiscard]] const QMap<QString, QString>& entries() const { return m_entries; }
+    // How often this entry was asked for.
+    [[nodiscard]] int reads(const QString& name) const { return m_reads.value(name); }
 
 private:
     QMap<QString, QString> m_entries;
+    QMap<QString, int> m_reads;
     bool m_writesFail = false;
     bool m_removesFail = false;
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -56,7 +57,13 @@ public:
         return true;
     }
     void click(QQuickItem* target) {
+        // Scrolling lets events run, and they can take the item away (a screen that changes).
+        const QPointer<QQuickItem> guard(target);
         scrollIntoView(target);
+        if (guard.isNull()) {
+            ADD_FAILURE() << "the item went away before the click";
+            return;
+        }
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }

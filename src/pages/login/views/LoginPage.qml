@@ -28,6 +28,8 @@ Item {
         id: pageView
 
         readonly property int kind: loginViewModel.kind
+        // The kind built last: the state can change before this Loader completes.
+        property int shownKind: -1
 
         objectName: "loginPageView"
         focus: true
@@ -38,6 +40,9 @@ Item {
         Component.onCompleted: show()
 
         function show() {
+            if (shownKind === kind)
+                return
+            shownKind = kind
             switch (kind) {
             case LoginViewModel.ShowLogin: return setSource(Qt.resolvedUrl("LoginForm.qml"), { viewModel: loginViewModel })
             case LoginViewModel.ShowRegister: return setSource(Qt.resolvedUrl("RegisterForm.qml"), { viewModel: loginViewModel })
