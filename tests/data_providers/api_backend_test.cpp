@@ -9,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -93,11 +92,11 @@ TEST(ApiBackend, RegistersAndRequestsMails) {
 }
 
 TEST(ApiBackend, ExpiredTokenIsNotSent) {
-    LocalBackend backend(std::chrono::seconds(1));
+    LocalBackend backend(test::shortTokenTtl);
     backend.createUser(email, password, true);
     Api api(backend.baseUrl());
     const QString token = runTask(api.login(email, password));
-    QThread::msleep(2100);
+    test::waitOutShortTokens();
     ASSERT_FALSE(Api::isTokenValid(token));
 
     EXPECT_THROW(runTask(api.authRefresh(token)), ApiTokenExpiredException);
@@ -106,7 +105,7 @@ TEST(ApiBackend, ExpiredTokenIsNotSent) {
 
     // An update with a token that has run out reports the expiry; nothing reaches the account.
     runTask(api.login(email, password));
-    QThread::msleep(2100);
+    test::waitOutShortTokens();
     EXPECT_THROW(runTask(api.updateUser({{"publicKey", "k"}})), ApiTokenExpiredException);
     EXPECT_THROW(runTask(api.refreshToken()), ApiTokenExpiredException);
     runTask(api.login(email, password));

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -183,7 +182,7 @@ TEST_F(ClientRepositoryTest, RestoreWithoutConnectionFails) {
 class ClientRepositoryShortTokenTest : public ClientRepositoryTest {
 protected:
     ClientRepositoryShortTokenTest()
-        : ClientRepositoryTest(std::chrono::seconds(1)) {}
+        : ClientRepositoryTest(test::shortTokenTtl) {}
 };
 
 // The login page tells this apart from a start without a stored sign-in.
@@ -191,7 +190,7 @@ TEST_F(ClientRepositoryShortTokenTest, RestoreWithAnExpiredTokenSaysSo) {
     backend.createUser(email, password, true);
     signIn();
     api.logout();
-    QThread::msleep(2100);
+    test::waitOutShortTokens();
     EXPECT_THROW(runTask(repository.restore()), ApiTokenExpiredException);
 }
 

@@ -5,9 +5,17 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <chrono>
 
 namespace dormelo::test {
+
+// For tests of a sign-in that runs out. A token's expiry is a whole second, so one made with this
+// lifetime is taken for at least one second; waitOutShortTokens() outlasts any such token.
+inline constexpr std::chrono::seconds shortTokenTtl{2};
+inline void waitOutShortTokens() {
+    QThread::msleep(3100);
+}
 
 class LocalBackend {
 public:

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 using dormelo::test::LocalBackend;
 using Json = nlohmann::json;
@@ -370,7 +369,7 @@ TEST_F(LocalBackendTest, PostWithoutContentLengthHasAnEmptyBody) {
 }
 
 TEST(LocalBackendLifetime, ExpiredTokensCountAsGuests) {
-    LocalBackend backend(std::chrono::seconds(1));
+    LocalBackend backend(dormelo::test::shortTokenTtl);
     const std::string url = backend.baseUrl().toStdString();
     const QString id = backend.createUser("arzt@praxis.de", "geheim123", true);
     const auto signedIn = send(url, "POST", "/api/collections/users/auth-with-password",
@@ -378,7 +377,7 @@ TEST(LocalBackendLifetime, ExpiredTokensCountAsGuests) {
     const std::string token = signedIn.body["token"];
     const std::string record = "/api/collections/users/records/" + id.toStdString();
     EXPECT_EQ(send(url, "GET", record, {}, token).status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    dormelo::test::waitOutShortTokens();
     EXPECT_EQ(send(url, "GET", record, {}, token).status, 404);
     EXPECT_EQ(send(url, "POST", "/api/collections/users/auth-refresh", {}, token).status, 401);
 }
