@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <QThreadPool>
+#include <openssl/crypto.h>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -22,6 +23,9 @@ public:
 } // namespace
 
 QThreadPool& backgroundPool() {
+    // Set up before the pool, OpenSSL's own clean-up at exit comes after the pool has waited for
+    // its tasks, so a task still running at exit does not find OpenSSL gone.
+    [[maybe_unused]] static const bool opensslFirst = OPENSSL_init_crypto(0, nullptr) == 1;
     static BackgroundPool pool;
     return pool;
 }
@@ -41,6 +45,10 @@ void lowerThisThreadsPriority() {
         current->setPriority(QThread::LowPriority);
     }
 #endif
+}
+
+void releaseThisThreadsCryptoState() {
+    OPENSSL_thread_stop();
 }
 
 } // namespace dormelo

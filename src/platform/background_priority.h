@@ -16,4 +16,9 @@ namespace dormelo {
 // unprivileged Linux process could not raise the nice value again anyway.)
 void lowerThisThreadsPriority();
 
+// Frees what OpenSSL keeps for the calling thread (its random generators, its error queue); pool
+// threads call it at the end of each task. OpenSSL would free it when the thread ends, but a pool
+// thread can end after OpenSSL's own clean-up at exit, and then it is left behind.
+void releaseThisThreadsCryptoState();
+
 } // namespace dormelo

@@ -47,6 +47,7 @@ auto startInBackground(Work work) -> QFuture<BackgroundOutcome<std::invoke_resul
         } catch (...) {
             outcome.failure = std::current_exception();
         }
+        releaseThisThreadsCryptoState();
         return outcome;
     });
 }
