@@ -9,7 +9,6 @@
 //   batch: <N> containers <s> s, nocta one after another <s> s, ratio <r>
 //   memory: set up <MiB>, one container open <MiB>, batch-<N> open <MiB>   (each with its peak)
 #include "common/batch_drop.h"
-#include "common/event_loop.h"
 #include "common/many_containers.h"
 #include "common/process_memory.h"
 #include "data_providers/local_storage.h"
@@ -19,6 +18,7 @@
 #include "repositories/settings_repository.h"
 #include "support/in_memory_secret_store.h"
 #include "support/recording_url_launcher.h"
+#include "support/run_task.h"
 #include "support/scripted_file_dialogs.h"
 
 #include <QCoreApplication>
@@ -131,7 +131,8 @@ struct Store {
 // drop to the last file written.
 double dropAndSaveAll(const std::shared_ptr<WorkflowCubit>& workflow, const QStringList& paths) {
     const auto begin = Clock::now();
-    const int saved = bench::settle(bench::dropAndSaveAll(workflow, paths));
+    // Each 1 MiB container is a few thousand 4096-bit RSA operations: minutes on a small machine.
+    const int saved = test::runTask(bench::dropAndSaveAll(workflow, paths), std::chrono::hours(2));
     const double seconds = secondsSince(begin);
     if (saved != paths.size()) {
         throw std::runtime_error(std::to_string(saved) + " of " + std::to_string(paths.size()) +
@@ -143,7 +144,7 @@ double dropAndSaveAll(const std::shared_ptr<WorkflowCubit>& workflow, const QStr
 int benchmarkBatch(const Options& options) {
     Store store;
     const RsaKeyPair pair = generateTestKeyPair(4096);
-    if (!bench::settle(store.keys->saveKeys(pair.privateKey, pair.publicKey))) {
+    if (!test::runTask(store.keys->saveKeys(pair.privateKey, pair.publicKey))) {
         throw std::runtime_error("key pair not stored");
     }
     const bench::ManyContainers containers(pair, options.containers, options.size);

@@ -1,6 +1,6 @@
 #include "common/batch_drop.h"
 
-#include "common/event_loop.h"
+#include "support/run_task.h"
 
 #include <algorithm>
 
@@ -9,10 +9,7 @@ namespace dormelo::bench {
 void setDefaultExportFolder(const std::shared_ptr<SettingsRepository>& settings, const QString& folder) {
     Settings chosen;
     chosen.defaultExportFilePath = folder;
-    settle([](std::shared_ptr<SettingsRepository> store, Settings value) -> QCoro::Task<bool> {
-        co_await store->save(value);
-        co_return true;
-    }(settings, chosen));
+    test::runTask(settings->save(chosen));
 }
 
 QCoro::Task<int> dropAndSaveAll(std::shared_ptr<WorkflowCubit> workflow, QStringList paths) {

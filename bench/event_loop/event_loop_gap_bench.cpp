@@ -5,7 +5,6 @@
 // UI thread itself used between two turns: on a loaded machine the first can be far larger, the
 // thread waiting for a core while it had nothing to do.
 #include "common/batch_drop.h"
-#include "common/event_loop.h"
 #include "common/many_containers.h"
 #include "core/fire_and_forget.h"
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
@@ -145,7 +144,7 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
     auto keys = std::make_shared<KeyManagementRepository>(account.storage,
                                                           KeyManagementRepository::_getSecureRandom());
     // No pair yet and none on the account: generating asks nothing first.
-    bench::settle(keys->deleteKeys());
+    test::runTask(keys->deleteKeys());
     auto cubit = std::make_shared<MenuCubit>(MenuCubit::Dependencies{account.appInfoRepository,
                                                                      nullptr,
                                                                      account.clientRepository,
@@ -155,10 +154,7 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
                                                                      std::make_shared<RecordingUrlLauncher>(),
                                                                      {}});
     account.signedInAccount();
-    bench::settle([](std::shared_ptr<MenuCubit> c) -> QCoro::Task<bool> {
-        co_await c->load();
-        co_return true;
-    }(cubit));
+    test::runTask(cubit->load());
     cubit->back();
 
     const auto messageIs = [&](MenuMessageType type) {
@@ -211,7 +207,7 @@ int main(int argc, char** argv) {
     QTemporaryDir files;
     // The physician's own 4096-bit pair, stored where the workflow looks for it.
     const dormelo::RsaKeyPair pair = dormelo::generateTestKeyPair(4096);
-    if (!dormelo::bench::settle(account.keyRepository->saveKeys(pair.privateKey, pair.publicKey))) {
+    if (!dormelo::test::runTask(account.keyRepository->saveKeys(pair.privateKey, pair.publicKey))) {
         std::printf("event-loop gap max: key pair not stored\n");
         return 1;
     }
