@@ -462,7 +462,7 @@ TEST_F(LoginViewTest, TheFocusRingShowsOnKeyboardFocusOnly) {
         for (const QString name : {"jobTitleBox", "tosCheckBox", "tosLink", "registerButton"}) {
             QQuickItem* control = harness.item(name);
             ASSERT_NE(control, nullptr);
-            harness.driver().scrollIntoView(control);
+            ASSERT_TRUE(harness.driver().scrollIntoView(control));
             control->forceActiveFocus(Qt::TabFocusReason);
             harness.expectFocusRing(control);
         }

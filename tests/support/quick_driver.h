@@ -57,11 +57,7 @@ public:
         return true;
     }
     void click(QQuickItem* target) {
-        // Scrolling lets events run, and they can take the item away (a screen that changes).
-        const QPointer<QQuickItem> guard(target);
-        scrollIntoView(target);
-        if (guard.isNull()) {
-            ADD_FAILURE() << "the item went away before the click";
+        if (!scrollIntoView(target)) {
             return;
         }
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
@@ -75,7 +71,9 @@ public:
             ADD_FAILURE() << "no visible item " << objectName.toStdString();
             return false;
         }
-        scrollIntoView(found);
+        if (!scrollIntoView(found)) {
+            return false;
+        }
         found->forceActiveFocus();
         // Key events with text reach the focused item whatever the script of the characters.
         for (const QChar character : text) {
@@ -141,7 +139,9 @@ public:
     // Presses the control that way; returns how often it answered with clicked().
     int press(QQuickItem* target, Press way) {
         QSignalSpy clicks(target, SIGNAL(clicked()));
-        scrollIntoView(target);
+        if (!scrollIntoView(target)) {
+            return 0;
+        }
         if (way == Press::accessibleAction) {
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(target);
             QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;
@@ -161,8 +161,10 @@ public:
     }
 
     // Scrolls every flickable area around the item so that the item lies within the window, as a
-    // user scrolls before pressing something below the fold.
-    void scrollIntoView(QQuickItem* target) {
+    // user scrolls before pressing something below the fold. The scrolling lets events run, which
+    // can take the item away (a screen that changes): then it is a failure, and false.
+    bool scrollIntoView(QQuickItem* target) {
+        const QPointer<QQuickItem> guard(target);
         for (QQuickItem* area = target->parentItem(); area != nullptr; area = area->parentItem()) {
             if (!area->inherits("QQuickFlickable")) {
                 continue;
@@ -180,6 +182,11 @@ public:
             area->setProperty("contentY", std::clamp(contentY, 0.0, maxY));
         }
         QTest::qWait(20);
+        if (guard.isNull()) {
+            ADD_FAILURE() << "the item went away while it was scrolled into view";
+            return false;
+        }
+        return true;
     }
 
     // Saves a picture of the window as it is now; returns false when there was none to take.
