@@ -116,15 +116,17 @@ public:
         }
         return path;
     }
-    // Empties an export folder but for one file already there under name (another patient's).
-    static void onlyFileIn(const QString& folder, const QString& name, const QByteArray& bytes) {
+    // Empties an export folder but for files already there under these names (other patients').
+    static void onlyFilesIn(const QString& folder, const QStringList& names, const QByteArray& bytes) {
         const QDir dir(folder);
         for (const QString& entry : dir.entryList(QDir::Files)) {
             QFile::remove(dir.filePath(entry));
         }
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            throw std::runtime_error("fixture not written");
+        for (const QString& name : names) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+                throw std::runtime_error("fixture not written");
+            }
         }
     }
     QString publicKeyContainer(const QString& name = "Bericht.nocta",

@@ -355,7 +355,7 @@ TEST_F(WorkflowListTest, SaveAllWritesEveryDecryptedContainerAndAsksBeforeReplac
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        onlyFileIn(exports.path(), "Zweiter.xlsx", otherPatient);
+        onlyFilesIn(exports.path(), {"Zweiter.xlsx"}, otherPatient);
         runTask(m_settings->save(Settings{exports.path()}));
         m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
         runTask(m_cubit->openFiles({bericht, zweiter, passwort, offen, leer}));

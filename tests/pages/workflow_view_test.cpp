@@ -737,7 +737,7 @@ TEST_P(WorkflowViewTest, SaveAllAsksBeforeReplacingWithTheFocusOnAbbrechen) {
     };
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.name);
-        onlyFileIn(exports.path(), "B.xlsx", otherPatient);
+        onlyFilesIn(exports.path(), {"B.xlsx"}, otherPatient);
         runTask(m_settings->save(Settings{exports.path()}));
         show();
         runTask(m_cubit->openFiles(
@@ -764,12 +764,7 @@ TEST_P(WorkflowViewTest, SaveAllAsksBeforeReplacingWithTheFocusOnAbbrechen) {
         EXPECT_EQ(QFileInfo::exists(exported("C.xlsx")), round.cWritten);
     }
     // One question after another: the second stands until it is answered (here with Escape).
-    for (const QString name : {"B.xlsx", "C.xlsx"}) {
-        QFile existing(exported(name));
-        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-        existing.write(otherPatient);
-    }
-    QFile::remove(exported("A.xlsx"));
+    onlyFilesIn(exports.path(), {"B.xlsx", "C.xlsx"}, otherPatient);
     show();
     runTask(m_cubit->openFiles(
         {publicKeyContainer("A.nocta"), publicKeyContainer("B.nocta"), publicKeyContainer("C.nocta")}));
