@@ -24,25 +24,16 @@ Item {
     }
 
     // Picks the content by state; a change of state class builds it afresh, with empty fields.
-    Loader {
+    StateLoader {
         id: pageView
-
-        readonly property int kind: loginViewModel.kind
-        // The kind built last: the state can change before this Loader completes.
-        property int shownKind: -1
 
         objectName: "loginPageView"
         focus: true
         x: page.width / 4
         width: page.width / 2
         height: Math.max(implicitHeight, page.height)
-        onKindChanged: show()
-        Component.onCompleted: show()
-
-        function show() {
-            if (shownKind === kind)
-                return
-            shownKind = kind
+        shows: loginViewModel.kind
+        onBuild: kind => {
             switch (kind) {
             case LoginViewModel.ShowLogin: return setSource(Qt.resolvedUrl("LoginForm.qml"), { viewModel: loginViewModel })
             case LoginViewModel.ShowRegister: return setSource(Qt.resolvedUrl("RegisterForm.qml"), { viewModel: loginViewModel })

@@ -26,24 +26,14 @@ DormeloWindow {
     }
 
     // The screen that the app-wide state calls for, built afresh whenever it changes.
-    Loader {
+    StateLoader {
         id: screens
-
-        readonly property int screen: mainAppViewModel.screen
-        // The screen built last. The state can change before this Loader completes; each screen
-        // is built once, or a second login page would check the stored sign-in a second time.
-        property int shownScreen: -1
 
         objectName: "screenLoader"
         anchors.fill: parent
         focus: true
-        onScreenChanged: show()
-        Component.onCompleted: show()
-
-        function show() {
-            if (shownScreen === screen)
-                return
-            shownScreen = screen
+        shows: mainAppViewModel.screen
+        onBuild: screen => {
             switch (screen) {
             case MainAppViewModel.Login: return setSource(Qt.resolvedUrl("LoginScreen.qml"), { mainApp: mainAppViewModel })
             case MainAppViewModel.WaitForValidation: return setSource(Qt.resolvedUrl("ValidationScreen.qml"), { mainApp: mainAppViewModel })
