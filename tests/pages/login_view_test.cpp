@@ -242,11 +242,13 @@ TEST_F(LoginViewTest, RegisterConfirmAndSignInWithTheKeyboard) {
               QString(password.size(), QChar(0x2022)));
     page->harness.screenshot(QStringLiteral("login-register-filled"));
 
-    // Rapid clicks register once.
-    for (int i = 0; i < 4; ++i) {
-        page->harness.click(QStringLiteral("registerButton"));
-    }
+    // Rapid clicks register once, however fast the server answers: the form may be gone before the
+    // last click.
+    const QString registration = QStringLiteral("/api/collections/users/records");
+    EXPECT_GE(page->harness.driver().clickRapidly(QStringLiteral("registerButton"), 4), 1);
     ASSERT_TRUE(page->shows(LoginViewModel::RegisterSuccessful));
+    EXPECT_TRUE(
+        waitUntil([&] { return backend.answeredRequests(QStringLiteral("POST"), registration) > 0; }));
     EXPECT_EQ(page->harness.text(QStringLiteral("headlineText")),
               QStringLiteral("Registrierung erfolgreich abgeschlossen.\n"
                              "Sie können sich jetzt mit Ihren Nutzerdaten einloggen."));
@@ -259,6 +261,7 @@ TEST_F(LoginViewTest, RegisterConfirmAndSignInWithTheKeyboard) {
     page->harness.typeText(QStringLiteral("passwordField"), password);
     page->harness.pressKey(Qt::Key_Return); // Enter in the password field signs in
     EXPECT_TRUE(waitUntil([&] { return page->mainAppState() == MainAppState(MainAppWorkflow{}); }));
+    EXPECT_EQ(backend.answeredRequests(QStringLiteral("POST"), registration), 1);
 }
 
 TEST_F(LoginViewTest, WrongCredentialsShowTheErrorRowUntilTheFormIsFresh) {

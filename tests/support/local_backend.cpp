@@ -32,14 +32,15 @@ LocalBackend::LocalBackend(std::chrono::seconds tokenTtl) {
     }
     QDir(m_dir.path()).mkpath(QStringLiteral("outbox"));
     // Output goes to files: a pipe nobody reads would block the server once it is full.
-    const QString stdoutPath = m_dir.filePath(QStringLiteral("server.out"));
+    m_stdoutPath = m_dir.filePath(QStringLiteral("server.out"));
     const QString stderrPath = m_dir.filePath(QStringLiteral("server.err"));
-    m_server.setStandardOutputFile(stdoutPath);
+    m_server.setStandardOutputFile(m_stdoutPath);
     m_server.setStandardErrorFile(stderrPath);
-    m_server.start(program(), {QStringLiteral("serve"), QStringLiteral("--db"),
-                               m_dir.filePath(QStringLiteral("db.sqlite")), QStringLiteral("--outbox"),
-                               outboxDir(), QStringLiteral("--port"), QStringLiteral("0"),
-                               QStringLiteral("--token-ttl"), QString::number(tokenTtl.count())});
+    m_server.start(program(),
+                   {QStringLiteral("serve"), QStringLiteral("--db"),
+                    m_dir.filePath(QStringLiteral("db.sqlite")), QStringLiteral("--outbox"), outboxDir(),
+                    QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--token-ttl"),
+                    QString::number(tokenTtl.count()), QStringLiteral("--log-requests")});
     if (!m_server.waitForStarted(10000)) {
         throw failure(QStringLiteral("cannot start %1: %2").arg(program(), m_server.errorString()));
     }
@@ -47,7 +48,7 @@ LocalBackend::LocalBackend(std::chrono::seconds tokenTtl) {
                                               QRegularExpression::MultilineOption);
     QDeadlineTimer deadline(15000);
     while (m_baseUrl.isEmpty()) {
-        const auto match = listening.match(readFile(stdoutPath));
+        const auto match = listening.match(readFile(m_stdoutPath));
         if (match.hasMatch()) {
             m_baseUrl = match.captured(1);
             break;
@@ -66,6 +67,18 @@ LocalBackend::~LocalBackend() {
 
 QString LocalBackend::baseUrl() const {
     return m_baseUrl;
+}
+
+int LocalBackend::answeredRequests(const QString& method, const QString& path) const {
+    const QRegularExpression line(
+        QStringLiteral("^request %1 %2 \\d+\\r?$")
+            .arg(QRegularExpression::escape(method), QRegularExpression::escape(path)),
+        QRegularExpression::MultilineOption);
+    int count = 0;
+    for (auto match = line.globalMatch(readFile(m_stdoutPath)); match.hasNext(); match.next()) {
+        ++count;
+    }
+    return count;
 }
 
 QString LocalBackend::outboxDir() const {

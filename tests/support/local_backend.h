@@ -33,6 +33,8 @@ public:
     // Creates the account directly in the database and returns its record id.
     QString createUser(const QString& email, const QString& password, bool verified,
                        const QString& publicKey = {});
+    // How many requests with this method and path the server has answered so far.
+    [[nodiscard]] int answeredRequests(const QString& method, const QString& path) const;
     // kind: "verification" or "password-reset"; empty when no such mail was sent.
     [[nodiscard]] QString latestMailToken(const QString& email, const QString& kind) const;
 
@@ -46,6 +48,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_server;
     QString m_baseUrl;
+    QString m_stdoutPath;
 };
 
 } // namespace dormelo::test

@@ -64,6 +64,29 @@ public:
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
+    // Clicks the item up to `times` times in a row, as fast as a user can, for as long as it is on the
+    // screen; returns how many clicks it took. Rapid clicks are about a screen that changes under
+    // them, so an item that goes away between two clicks is no failure here: the caller checks what
+    // the clicks led to.
+    int clickRapidly(const QString& objectName, int times) {
+        QQuickItem* found = item(objectName);
+        if (found == nullptr) {
+            ADD_FAILURE() << "no visible item " << objectName.toStdString();
+            return 0;
+        }
+        if (!scrollIntoView(found)) {
+            return 0;
+        }
+        const QPointer<QQuickItem> target(found);
+        int clicks = 0;
+        while (clicks < times && !target.isNull() && target->isVisible()) {
+            const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+            QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+            ++clicks;
+        }
+        return clicks;
+    }
+
     // Focuses the field and types the text key by key.
     bool typeText(const QString& objectName, const QString& text) {
         QQuickItem* found = item(objectName);

@@ -1,7 +1,7 @@
 // dormelo-local-backend: a local stand-in for the PocketBase server behind the Dormelo Decoder Tool.
 //
 //   dormelo-local-backend [serve] [--db FILE|:memory:] [--port N] [--outbox DIR] [--token-ttl SECONDS]
-//                                 [--tls CERT KEY]
+//                                 [--tls CERT KEY] [--log-requests]
 //   dormelo-local-backend seed-demo|verify EMAIL|sponsor EMAIL IMAGE|create-user EMAIL [--verified]
 //                                 [--public-key KEY]   (operate on --db; create-user reads the password
 //                                                       from the first line of stdin)
@@ -32,6 +32,7 @@ struct Options {
     std::optional<std::pair<std::string, std::string>> tls;
     bool verified = false;
     std::string publicKey;
+    bool logRequests = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -74,6 +75,8 @@ Options parse(int argc, char** argv) {
         } else if (arg == "--tls") {
             const std::string cert = value(arg);
             options.tls = std::pair{cert, value(arg)};
+        } else if (arg == "--log-requests") {
+            options.logRequests = true;
         } else if (arg == "--verified") {
             options.verified = true;
         } else if (arg == "--public-key") {
@@ -150,7 +153,8 @@ std::string linkSponsor(Store& store, User user, const std::string& sponsorName,
 }
 
 int serve(Store& store, const Options& options) {
-    Server server(store, ServerOptions{std::chrono::seconds(options.tokenTtl), options.outbox, options.tls});
+    Server server(store, ServerOptions{std::chrono::seconds(options.tokenTtl), options.outbox, options.tls,
+                                       options.logRequests});
     static_cast<void>(server.bind(options.port));
     std::cout << "listening on " << server.baseUrl() << std::endl;
     return server.run() ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 #include <iostream>
+#include <mutex>
 
 namespace dormelo::backend {
 
@@ -55,6 +56,15 @@ bool Server::run() {
 }
 
 void Server::route() {
+    if (m_options.logRequests) {
+        // Tests count what reached the server; the handler threads share stdout.
+        m_http->set_logger([](const httplib::Request& request, const httplib::Response& response) {
+            static std::mutex output;
+            const std::lock_guard lock(output);
+            std::cout << "request " << request.method << ' ' << request.path << ' ' << response.status
+                      << std::endl;
+        });
+    }
     const auto bindRoute = [this](Handler handler) {
         return [this, handler](const httplib::Request& request, httplib::Response& response) {
             const std::lock_guard lock(m_store.mutex());

@@ -25,6 +25,7 @@ struct ServerOptions {
     std::chrono::seconds tokenTtl{604800};
     std::filesystem::path outboxDir;
     std::optional<std::pair<std::string, std::string>> tls; // certificate and key files
+    bool logRequests = false; // one line "request METHOD PATH STATUS" on stdout per answered request
 };
 
 class Server {
