@@ -7,6 +7,7 @@
 #include "core/fire_and_forget.h"
 #include "data_providers/local_storage.h"
 #include "data_providers/package_info_provider.h"
+#include "pages/components/patient_data.h"
 #include "platform/crash_reporter.h"
 #include "platform/single_instance.h"
 #include "platform/updater.h"
@@ -73,7 +74,7 @@ int runApplication(int& argc, char** argv, const ApplicationSettings& settings) 
         window = std::make_unique<dormelo::MainWindow>(filePath, createSharedRepositories(),
                                                        std::make_unique<ThemeController>(true),
                                                        settings.windowRoot);
-        crashReporter.setWindow(window->window());
+        crashReporter.setWindow(window->window(), &dormelo::PatientData::isShownBy);
         dormelo::MainWindow* shown = window.get();
         // The debug line names no path: a container's name often carries the patient's.
         QObject::connect(&instance, &dormelo::SingleInstance::openRequested, window->window(),

@@ -76,12 +76,13 @@ void CrashReporter::start(const QString& dsn) {
     sendPendingReports();
 }
 
-void CrashReporter::setWindow(QQuickWindow* window) {
+void CrashReporter::setWindow(QQuickWindow* window, PatientDataFilter showsPatientData) {
     m_window = window;
+    m_showsPatientData = std::move(showsPatientData);
 }
 
 QImage CrashReporter::screenshot() const {
-    return windowSnapshot(m_window, screenshotMaxSide);
+    return windowSnapshot(m_window, screenshotMaxSide, m_showsPatientData);
 }
 
 CrashEvent CrashReporter::eventFor(std::exception_ptr failure, const QString& release) {
