@@ -7,6 +7,7 @@
 #include "core/fire_and_forget.h"
 #include "data_providers/local_storage.h"
 #include "data_providers/package_info_provider.h"
+#include "pages/components/patient_data.h"
 #include "platform/crash_reporter.h"
 #include "platform/single_instance.h"
 #include "platform/updater.h"
@@ -34,8 +35,8 @@ int runApplication(int& argc, char** argv, const ApplicationSettings& settings) 
     arguments.removeFirst();
     const std::optional<QString> filePath = dormelo::startupFilePath(arguments);
     // A second start gives its container to the window that is open already and ends. The one that
-    // listens does so before its window is built: what later starts hand over waits in the socket
-    // until the event loop runs.
+    // listens does so before its window is built: what later starts hand over waits, unanswered,
+    // until the window takes it.
     dormelo::SingleInstance instance(dormelo::SingleInstance::defaultName());
     if (instance.start(filePath) == dormelo::SingleInstance::Start::handedOver) {
         return 0;
@@ -73,7 +74,7 @@ int runApplication(int& argc, char** argv, const ApplicationSettings& settings) 
         window = std::make_unique<dormelo::MainWindow>(filePath, createSharedRepositories(),
                                                        std::make_unique<ThemeController>(true),
                                                        settings.windowRoot);
-        crashReporter.setWindow(window->window());
+        crashReporter.setWindow(window->window(), &dormelo::PatientData::isShownBy);
         dormelo::MainWindow* shown = window.get();
         // The debug line names no path: a container's name often carries the patient's.
         QObject::connect(&instance, &dormelo::SingleInstance::openRequested, window->window(),
@@ -85,7 +86,11 @@ int runApplication(int& argc, char** argv, const ApplicationSettings& settings) 
             qDebug("handed over: raise");
             shown->raise();
         });
+        // What later starts handed over while the window was built is answered only now.
+        instance.takeHandOvers();
     } catch (...) {
+        // The starts waiting for this one go on by themselves while it reports its failure.
+        instance.close();
         return dormelo::failStartup(std::current_exception());
     }
     return QApplication::exec();

@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -46,16 +47,27 @@ FileWriteFailure writeFileAtomically(const QString& path, const QByteArray& byte
     const std::wstring target = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
     const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                                 static_cast<std::size_t>(bytes.size()));
-    const std::uint32_t error = replaceFileContents(target, content, {.ownerOnly = options.ownerOnly});
+    FileReplacement replacement;
+    replacement.ownerOnly = options.ownerOnly;
+    replacement.beforeMove = options.beforeMove;
+    const std::uint32_t error = replaceFileContents(target, content, replacement);
     return error == 0 ? FileWriteFailure::none : classify(path, failureOfWindowsError(error));
 #else
+    if (options.ownerOnly) {
+        // QSaveFile creates its temporary file with the umask's mode and narrows it only later:
+        // another user could open it in between and keep reading through that handle.
+        const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                    static_cast<std::size_t>(bytes.size()));
+        FileReplacement replacement;
+        replacement.ownerOnly = true;
+        replacement.beforeMove = options.beforeMove;
+        const int error = replaceFileContents(
+            QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString(), content, replacement);
+        return error == 0 ? FileWriteFailure::none : classify(path, failureOfPosixError(error));
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return classify(path, failureOf(file.error()));
-    }
-    if (options.ownerOnly) {
-        // A refusal only means the file system has no such permissions; the write goes on.
-        static_cast<void>(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
     if (file.write(bytes) != bytes.size()) {
         const QFileDevice::FileError error = file.error();

@@ -76,12 +76,13 @@ void CrashReporter::start(const QString& dsn) {
     sendPendingReports();
 }
 
-void CrashReporter::setWindow(QQuickWindow* window) {
+void CrashReporter::setWindow(QQuickWindow* window, PatientDataFilter showsPatientData) {
     m_window = window;
+    m_showsPatientData = std::move(showsPatientData);
 }
 
 QImage CrashReporter::screenshot() const {
-    return windowSnapshot(m_window, screenshotMaxSide);
+    return windowSnapshot(m_window, screenshotMaxSide, m_showsPatientData);
 }
 
 CrashEvent CrashReporter::eventFor(std::exception_ptr failure, const QString& release) {
@@ -134,7 +135,9 @@ bool CrashReporter::keep(std::exception_ptr failure, const QString& ending) cons
     const QString path = m_pendingFolder + QLatin1Char('/') + event.eventId + QStringLiteral(".envelope");
     // It holds a screenshot of the window: the owner's alone, like a key backup.
     const auto write = [&path](const QByteArray& bytes) {
-        return writeFileAtomically(path, bytes, {.ownerOnly = true}) == FileWriteFailure::none;
+        FileWriteOptions ownerOnly;
+        ownerOnly.ownerOnly = true;
+        return writeFileAtomically(path, bytes, ownerOnly) == FileWriteFailure::none;
     };
     // First without the screenshot, so a capture that fails cannot cost the report itself.
     if (!write(envelope(event, {}, {}))) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/crash_envelope.h"
+#include "platform/window_snapshot.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -41,7 +42,9 @@ public:
     // Starts reporting with the build's endpoint; an empty endpoint leaves reporting off.
     void start();
     void start(const QString& dsn);
-    void setWindow(QQuickWindow* window);
+    // The window whose picture goes with a report, without entry fields and the items the filter
+    // names (see windowSnapshot).
+    void setWindow(QQuickWindow* window, PatientDataFilter showsPatientData = {});
     void captureException(std::exception_ptr failure);
     // For a failure after which the process ends at once, before a report could go out: the report
     // is kept and sent at the next start. Returns whether it was kept (never while reporting is off).
@@ -87,6 +90,7 @@ private:
     QString m_release;
     QString m_pendingFolder;
     QPointer<QQuickWindow> m_window;
+    PatientDataFilter m_showsPatientData;
     QNetworkAccessManager* m_network = nullptr;
     QDateTime m_blockedUntil;
     // Requests sent and not yet answered, and the kept reports among them (by path), which a

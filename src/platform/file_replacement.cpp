@@ -1,17 +1,26 @@
 #include "platform/file_replacement.h"
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <windows.h>
+#else
+#include <atomic>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace dormelo {
 namespace {
 
 // Windows error codes (winerror.h), named here so that the table compiles on every system.
+constexpr std::uint32_t errorInvalidFunction = 1;
 constexpr std::uint32_t errorFileNotFound = 2;
 constexpr std::uint32_t errorPathNotFound = 3;
 constexpr std::uint32_t errorAccessDenied = 5;
@@ -20,13 +29,17 @@ constexpr std::uint32_t errorWriteProtect = 19;
 constexpr std::uint32_t errorSharingViolation = 32;
 constexpr std::uint32_t errorLockViolation = 33;
 constexpr std::uint32_t errorHandleDiskFull = 39;
+constexpr std::uint32_t errorNotSupported = 50;
 constexpr std::uint32_t errorBadNetPath = 53;
 constexpr std::uint32_t errorNetworkAccessDenied = 65;
 constexpr std::uint32_t errorBadNetName = 67;
+constexpr std::uint32_t errorInvalidParameter = 87;
 constexpr std::uint32_t errorDiskFull = 112;
 constexpr std::uint32_t errorDirectory = 267; // a part of the path is not a folder
 constexpr std::uint32_t errorUserMappedFile = 1224;
 constexpr std::uint32_t errorDiskQuotaExceeded = 1295; // not in MinGW-w64's winerror.h
+constexpr std::uint32_t errorInvalidSecurityDescriptor = 1338;
+constexpr std::uint32_t errorNoSecurityOnObject = 1350;
 
 #ifdef _WIN32
 static_assert(errorFileNotFound == ERROR_FILE_NOT_FOUND && errorPathNotFound == ERROR_PATH_NOT_FOUND &&
@@ -37,6 +50,10 @@ static_assert(errorFileNotFound == ERROR_FILE_NOT_FOUND && errorPathNotFound == 
               errorNetworkAccessDenied == ERROR_NETWORK_ACCESS_DENIED &&
               errorBadNetName == ERROR_BAD_NET_NAME && errorDiskFull == ERROR_DISK_FULL &&
               errorDirectory == ERROR_DIRECTORY && errorUserMappedFile == ERROR_USER_MAPPED_FILE);
+static_assert(errorInvalidFunction == ERROR_INVALID_FUNCTION && errorNotSupported == ERROR_NOT_SUPPORTED &&
+              errorInvalidParameter == ERROR_INVALID_PARAMETER &&
+              errorInvalidSecurityDescriptor == ERROR_INVALID_SECURITY_DESCR &&
+              errorNoSecurityOnObject == ERROR_NO_SECURITY_ON_OBJECT);
 
 // GetLastError() after a call that failed; never 0, which would read as success.
 DWORD lastError() {
@@ -182,6 +199,77 @@ DWORD moveIntoPlace(const std::wstring& temporary, const std::wstring& path, boo
     }
     return refined(path, error);
 }
+#else
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    [[nodiscard]] int get() const { return m_fd; }
+    // close() reports failed delayed writes (NFS, quotas), so its result counts.
+    [[nodiscard]] bool close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Removes the temporary file unless it was put in place.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!m_path.empty()) {
+            ::unlink(m_path.c_str());
+        }
+    }
+    [[nodiscard]] const std::string& path() const { return m_path; }
+    void take(std::string path) { m_path = std::move(path); }
+    void release() { m_path.clear(); }
+
+private:
+    std::string m_path;
+};
+
+std::string folderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of('/');
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// A new file next to the target under a hidden name nobody uses yet, created with its final mode:
+// 0600 for the owner alone, otherwise what the umask leaves of 0666. Never a moment with more.
+int createTemporary(const std::string& path, bool ownerOnly, TemporaryFile& temporary, int& error) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device entropy;
+    const std::string folder = folderOf(path);
+    const std::string name = path.substr(folder.size());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = folder + "." + name + "." + std::to_string(entropy()) + "-" +
+                                      std::to_string(counter.fetch_add(1)) + ".tmp";
+        const int fd =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+        if (fd >= 0) {
+            temporary.take(candidate);
+            return fd;
+        }
+        error = errno;
+        if (error != EEXIST) {
+            break;
+        }
+    }
+    return -1;
+}
 #endif
 
 } // namespace
@@ -214,9 +302,48 @@ FileWriteFailure failureOfWindowsError(std::uint32_t code) {
     }
 }
 
+FileWriteFailure failureOfPosixError(int error) {
+    switch (error) {
+    case 0:
+        return FileWriteFailure::none;
+    case ENOENT:
+    case ENOTDIR:
+        return FileWriteFailure::folderMissing;
+    case EISDIR:
+        return FileWriteFailure::isFolder;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FileWriteFailure::accessDenied;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return FileWriteFailure::diskFull;
+    case ETXTBSY:
+        return FileWriteFailure::inUse;
+    default:
+        return FileWriteFailure::other;
+    }
+}
+
+bool refusesAccessLists(std::uint32_t code) {
+    switch (code) {
+    case errorNotSupported:              // the redirector or file system has no security
+    case errorInvalidFunction:           // a device request the driver does not know
+    case errorInvalidParameter:          // NAS shares that reject the security descriptor's form
+    case errorInvalidSecurityDescriptor: // a descriptor the medium cannot store
+    case errorNoSecurityOnObject:        // the object cannot carry security at all
+        return true;
+    default:
+        // Access denied, a full disk, a missing folder: the same without the access list.
+        return false;
+    }
+}
+
 #ifdef _WIN32
 std::uint32_t replaceFileContents(const std::wstring& path, std::span<const std::uint8_t> bytes,
-                                  FileReplacement options) {
+                                  const FileReplacement& options) {
     std::optional<OwnerOnlySecurity> ownerOnly;
     SECURITY_ATTRIBUTES* security = nullptr;
     if (options.ownerOnly) {
@@ -228,9 +355,9 @@ std::uint32_t replaceFileContents(const std::wstring& path, std::span<const std:
     }
     DWORD error = 0;
     Temporary temporary = createTemporary(path, security, error);
-    if (!temporary.file.valid() && security) {
-        // A medium or share that refuses the access list: written all the same, as on Linux where
-        // such a medium refuses chmod.
+    if (!temporary.file.valid() && security && refusesAccessLists(error)) {
+        // A medium or share that cannot hold the access list: written all the same, as on Linux
+        // where such a medium ignores the mode. Any other refusal stands.
         temporary = createTemporary(path, nullptr, error);
     }
     if (!temporary.file.valid()) {
@@ -260,8 +387,60 @@ std::uint32_t replaceFileContents(const std::wstring& path, std::span<const std:
     if (!file.close()) {
         return failed(lastError());
     }
+    if (options.beforeMove) {
+        options.beforeMove();
+    }
     if (const DWORD why = moveIntoPlace(temporary.path, path, options.replace); why != 0) {
         return failed(why);
+    }
+    return 0;
+}
+#else
+int replaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes,
+                        const FileReplacement& options) {
+    int error = 0;
+    TemporaryFile temporary;
+    Descriptor file(createTemporary(path, options.ownerOnly, temporary, error));
+    if (file.get() < 0) {
+        return error;
+    }
+    if (options.ownerOnly) {
+        // Exactly 0600 whatever the umask took away; a medium without modes refuses, and the write
+        // goes on.
+        static_cast<void>(::fchmod(file.get(), 0600));
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        written += std::size_t(count);
+    }
+    if (::fsync(file.get()) != 0 || !file.close()) {
+        return errno;
+    }
+    if (options.beforeMove) {
+        options.beforeMove();
+    }
+    if (options.replace) {
+        if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+            return errno;
+        }
+        temporary.release();
+    } else if (::link(temporary.path().c_str(), path.c_str()) != 0) {
+        // link() never replaces: an existing file, even one created a moment ago, stays.
+        return errno;
+    }
+    // Make the new directory entry itself durable; the content is already on disk.
+    const std::string folder = folderOf(path);
+    const Descriptor directory(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) {
+        ::fsync(directory.get());
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include <memory>
@@ -25,7 +26,8 @@ namespace dormelo {
 namespace {
 
 // A message is its length as four bytes, big-endian, then that many bytes of UTF-8: "raise", or
-// "open", a line break and an absolute path. The running instance answers "ok" once it took it.
+// "open", a line break and an absolute path. The running instance answers "ok" once its window took
+// it.
 constexpr qsizetype headerBytes = 4;
 const QByteArray raiseCommand = QByteArrayLiteral("raise");
 const QByteArray openCommand = QByteArrayLiteral("open\n");
@@ -276,9 +278,12 @@ void SingleInstance::accept() {
         socket->setReadBufferSize(headerBytes + maxMessageBytes + 1);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { receive(socket); });
-        QTimer::singleShot(idleMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
+        // A whole message that waits for the window is kept for as long as its start waits.
+        QTimer::singleShot(idleMs, socket, [this, socket] {
+            if (!isWaiting(socket)) {
+                socket->abort();
+                socket->deleteLater();
+            }
         });
         receive(socket);
     }
@@ -321,13 +326,54 @@ void SingleInstance::receive(QLocalSocket* socket) {
     }
 
     socket->disconnect(this);
-    socket->write(confirmation);
-    socket->disconnectFromServer();
-    if (path) {
-        emit openRequested(*path);
+    HandOver handOver{socket, std::move(path)};
+    if (m_taking) {
+        pass(handOver);
+    } else {
+        m_waiting.push_back(std::move(handOver));
+    }
+}
+
+bool SingleInstance::isWaiting(const QLocalSocket* socket) const {
+    return std::any_of(m_waiting.begin(), m_waiting.end(),
+                       [socket](const HandOver& waiting) { return waiting.socket == socket; });
+}
+
+void SingleInstance::pass(const HandOver& handOver) {
+    // A start that stopped waiting goes on by itself; its path must not open twice.
+    if (!handOver.socket || handOver.socket->state() != QLocalSocket::ConnectedState) {
+        return;
+    }
+    if (handOver.path) {
+        emit openRequested(*handOver.path);
     } else {
         emit raiseRequested();
     }
+    // Only now, with the path taken, may the other start end.
+    handOver.socket->write(confirmation);
+    handOver.socket->disconnectFromServer();
+}
+
+void SingleInstance::takeHandOvers() {
+    m_taking = true;
+    while (!m_waiting.empty()) {
+        const HandOver next = m_waiting.front();
+        m_waiting.pop_front();
+        pass(next);
+    }
+}
+
+void SingleInstance::close() {
+    m_taking = false;
+    for (const HandOver& waiting : m_waiting) {
+        if (waiting.socket) {
+            waiting.socket->abort();
+        }
+    }
+    m_waiting.clear();
+    // Deleting the server closes its socket file and every connection it accepted.
+    delete m_server;
+    m_server = nullptr;
 }
 
 } // namespace dormelo

@@ -2,11 +2,15 @@
 // tool started again from a command line) hands its path, or only the wish to see the window, to
 // the running instance over a local socket and ends without a window of its own. Starts at the same
 // moment (a file manager opening several containers at once) settle under a lock file which of them
-// listens; every other one hands over to it.
+// listens; every other one hands over to it. A hand-over is answered only once the window has taken
+// it: until the running instance takes hand-overs, a later start waits for its answer, and when that
+// instance fails instead, the later start opens the window itself.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <deque>
 #include <optional>
 
 class QDeadlineTimer;
@@ -52,6 +56,14 @@ public:
     // another running instance answers on the name or the socket cannot be made.
     bool listen(int timeoutMs = startTimeoutMs);
 
+    // From now on every hand-over is emitted and, once its receivers have returned, answered; the
+    // ones that arrived before are emitted now, in their order. Called once the window is connected
+    // to openRequested and raiseRequested. Until then hand-overs wait, unanswered.
+    void takeHandOvers();
+    // For a start that fails: stops listening and drops the waiting hand-overs unanswered, so that
+    // their starts go on by themselves (one of them listens and opens its window).
+    void close();
+
     [[nodiscard]] const QString& name() const { return m_name; }
 
 signals:
@@ -64,11 +76,19 @@ private:
     // Probe, removal of a stale socket and listen, under the lock file that every start takes.
     [[nodiscard]] Claim claim(const QDeadlineTimer& deadline);
     [[nodiscard]] QString lockFilePath() const;
+    struct HandOver {
+        QPointer<QLocalSocket> socket;
+        std::optional<QString> path; // none: a raise
+    };
     void accept();
     void receive(QLocalSocket* socket);
+    [[nodiscard]] bool isWaiting(const QLocalSocket* socket) const;
+    void pass(const HandOver& handOver);
 
     QString m_name;
     QLocalServer* m_server = nullptr;
+    bool m_taking = false;
+    std::deque<HandOver> m_waiting;
 };
 
 } // namespace dormelo

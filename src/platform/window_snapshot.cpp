@@ -12,32 +12,41 @@ namespace {
 
 const QColor redactedFill(0x9e, 0x9e, 0x9e);
 
-// Entry fields carry what the physician types, above all the birth date that opens a container.
-void collectEntryFields(QQuickItem* item, std::vector<QQuickItem*>& fields) {
+// Entry fields carry what the physician types, above all the birth date that opens a container;
+// the items the filter names show file names and paths, often the patient's name. A hidden item
+// hides what lies inside it, so the walk does not go further down.
+void collectHidden(QQuickItem* item, const PatientDataFilter& showsPatientData,
+                   std::vector<QQuickItem*>& hidden) {
     if (item == nullptr) {
         return;
     }
+    if (showsPatientData && item->isVisible() && showsPatientData(item)) {
+        hidden.push_back(item);
+        return;
+    }
     if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
-        fields.push_back(item);
+        hidden.push_back(item);
     }
     for (QQuickItem* child : item->childItems()) {
-        collectEntryFields(child, fields);
+        collectHidden(child, showsPatientData, hidden);
     }
 }
 
 } // namespace
 
-QImage windowSnapshot(QQuickWindow* window, int maxSide) {
+QImage windowSnapshot(QQuickWindow* window, int maxSide, const PatientDataFilter& showsPatientData) {
     if (window == nullptr || !window->isVisible() || QThread::currentThread() != window->thread()) {
         return {};
     }
     std::vector<QQuickItem*> fields;
-    collectEntryFields(window->contentItem(), fields);
+    collectHidden(window->contentItem(), showsPatientData, fields);
     std::vector<qreal> opacities;
     std::vector<QRectF> areas;
     for (QQuickItem* field : fields) {
         opacities.push_back(field->opacity());
-        areas.push_back(field->mapRectToScene(field->boundingRect()));
+        // A text's bounding rectangle is that of its text, which may lie beyond the item.
+        const QRectF itself(QPointF(), field->size());
+        areas.push_back(field->mapRectToScene(field->boundingRect().united(itself)));
         field->setOpacity(0.0);
     }
     QImage image = window->grabWindow();
@@ -48,7 +57,7 @@ QImage windowSnapshot(QQuickWindow* window, int maxSide) {
         return {};
     }
     {
-        // The fields are hidden already; the grey boxes show where something was left out.
+        // The items are hidden already; the grey boxes show where something was left out.
         QPainter painter(&image);
         const qreal ratio = image.devicePixelRatio();
         painter.scale(1.0 / ratio, 1.0 / ratio);

@@ -25,9 +25,9 @@ KeyBackupFileRepository::ReadResult KeyBackupFileRepository::read(const QString&
     if (utf8.hasError()) {
         return {};
     }
-    std::optional<RsaKeyPair> pair;
+    std::optional<KeyBackup> backup;
     try {
-        pair = KeyManagementRepository::readBackup(text);
+        backup = KeyManagementRepository::readFullBackup(text);
     } catch (const Exception&) {
         // Damaged text, or a record of the wrong kind.
     } catch (const TypeError&) {
@@ -36,10 +36,11 @@ KeyBackupFileRepository::ReadResult KeyBackupFileRepository::read(const QString&
         // Numbers that do not make a key.
     }
     // Two halves that do not belong together would upload a key nobody can decrypt for.
-    if (!pair || !KeyManagementRepository::belongTogether(pair->privateKey, pair->publicKey)) {
+    if (!backup ||
+        !KeyManagementRepository::belongTogether(backup->pair.privateKey, backup->pair.publicKey)) {
         return {};
     }
-    return {Outcome::pair, std::move(pair)};
+    return {Outcome::pair, std::move(backup)};
 }
 
 FileWriteFailure KeyBackupFileRepository::write(const QString& path, const QString& backupText) {

@@ -3,6 +3,7 @@
 
 #include "container/rsa_key.h"
 #include "platform/atomic_file.h"
+#include "repositories/key_record.h"
 
 #include <QString>
 #include <optional>
@@ -15,13 +16,13 @@ public:
     static constexpr qint64 maxBackupBytes = 1024 * 1024;
 
     enum class Outcome {
-        pair,       // a backup whose two halves belong together
+        pair,       // a backup whose two halves belong together (with its older keys, if any)
         empty,      // a file of 0 bytes: nothing to import, nothing to tell
         unreadable, // no file, no UTF-8, no backup, or halves of different pairs
     };
     struct ReadResult {
         Outcome outcome = Outcome::unreadable;
-        std::optional<RsaKeyPair> pair;
+        std::optional<KeyBackup> backup;
     };
 
     [[nodiscard]] static ReadResult read(const QString& path);

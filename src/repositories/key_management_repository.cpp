@@ -284,21 +284,75 @@ QCoro::Task<std::optional<QString>> KeyManagementRepository::exportKeyPair() {
     if (!std::holds_alternative<RsaPrivateKey>(privateKey)) {
         throw TypeError("the stored private key record holds a public key");
     }
-    const QString publicText = co_await _pairedPublicRecord(std::get<RsaPrivateKey>(privateKey));
-    co_return QString::fromStdString(keyBackupText(privateText->toStdString(), publicText.toStdString()));
+    const RsaPrivateKey& current = std::get<RsaPrivateKey>(privateKey);
+    const QString publicText = co_await _pairedPublicRecord(current);
+    // Only readable records go in, so that the backup reads back whole.
+    const std::vector<RsaPrivateKey> older = co_await getOlderPrivateKeys();
+    std::vector<std::string> olderRecords;
+    for (const RsaPrivateKey& key : older) {
+        if (key != current) {
+            olderRecords.push_back(encodeKeyRecord(key));
+        }
+    }
+    co_return QString::fromStdString(
+        keyBackupText(privateText->toStdString(), publicText.toStdString(), olderRecords));
 }
 
 RsaKeyPair KeyManagementRepository::readBackup(const QString& text) {
     return readKeyBackup(text.toStdString());
 }
 
-QCoro::Task<bool> KeyManagementRepository::importKeyPair(QString text) {
-    const RsaKeyPair pair = readBackup(text);
-    // Two halves that do not belong together would upload a key nobody can decrypt for.
-    if (!keysBelongTogether(pair.privateKey, pair.publicKey)) {
+KeyBackup KeyManagementRepository::readFullBackup(const QString& text) {
+    return readFullKeyBackup(text.toStdString());
+}
+
+QCoro::Task<bool> KeyManagementRepository::_addOlderKeys(std::vector<RsaPrivateKey> keys) {
+    const QString name = QString::fromLatin1(olderPrivateKeysStorageKey);
+    const SecretStore::CheckedRead entry = co_await m_storage.getChecked(name);
+    if (entry.failed) {
         co_return false;
     }
-    co_return co_await saveKeys(pair.privateKey, pair.publicKey);
+    QStringList records = olderRecordsOf(entry.value);
+    const qsizetype before = records.size();
+    // The keys held here already keep their place; the backup's others follow them in its order.
+    for (const RsaPrivateKey& key : keys) {
+        const QString record = encode(key);
+        if (!records.contains(record)) {
+            records.append(record);
+        }
+    }
+    if (records.size() == before) {
+        co_return true;
+    }
+    const bool written = co_await m_storage.set(name, olderKeysEntry(records));
+    co_return written;
+}
+
+QCoro::Task<KeySaveResult> KeyManagementRepository::storeBackup(KeyBackup backup) {
+    std::vector<RsaPrivateKey> older;
+    for (const RsaPrivateKey& key : backup.olderPrivateKeys) {
+        if (key != backup.pair.privateKey) {
+            older.push_back(key);
+        }
+    }
+    // The older keys first: should the pair fail afterwards, they only open more containers.
+    const bool olderStored = co_await _addOlderKeys(std::move(older));
+    if (!olderStored) {
+        const std::optional<QString> previousPrivate =
+            co_await m_storage.get(QString::fromLatin1(privateKeyStorageKey));
+        co_return failedSave(KeySaveFailure::privateRecord, previousPrivate.has_value());
+    }
+    co_return co_await storeKeys(backup.pair.privateKey, backup.pair.publicKey);
+}
+
+QCoro::Task<bool> KeyManagementRepository::importKeyPair(QString text) {
+    KeyBackup backup = readFullBackup(text);
+    // Two halves that do not belong together would upload a key nobody can decrypt for.
+    if (!keysBelongTogether(backup.pair.privateKey, backup.pair.publicKey)) {
+        co_return false;
+    }
+    const KeySaveResult result = co_await storeBackup(std::move(backup));
+    co_return result.saved();
 }
 
 } // namespace dormelo

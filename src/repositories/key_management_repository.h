@@ -78,12 +78,19 @@ public:
     // The current pair only; the older keys stay.
     QCoro::Task<bool> deleteKeys();
     // {"private_key": record, "public_key": record} of the current pair (the public record as
-    // getPairedPublicKey gives it), or nothing without a private key.
+    // getPairedPublicKey gives it) and "older_private_keys" with the readable older keys, or
+    // nothing without a private key.
     QCoro::Task<std::optional<QString>> exportKeyPair();
-    // False, and nothing written, when the two halves do not belong together.
+    // The backup's older keys join the older keys kept here (those already kept keep their place),
+    // then its pair is stored as storeKeys does.
+    QCoro::Task<KeySaveResult> storeBackup(KeyBackup backup);
+    // storeBackup of a backup text. False, and nothing written, when the two halves do not belong
+    // together.
     QCoro::Task<bool> importKeyPair(QString text);
     // The pair of a backup text; the errors of decode for a text that is not a backup.
     [[nodiscard]] static RsaKeyPair readBackup(const QString& text);
+    // The pair and the older keys of a backup text, with the errors of readBackup.
+    [[nodiscard]] static KeyBackup readFullBackup(const QString& text);
 
     // See keysBelongTogether.
     [[nodiscard]] static bool belongTogether(const RsaPrivateKey& privateKey, const RsaPublicKey& publicKey);
@@ -94,6 +101,8 @@ private:
     QCoro::Task<QString> _pairedPublicRecord(RsaPrivateKey privateKey);
     // Puts a replaced private key record at the front of the older keys; true when stored.
     QCoro::Task<bool> _keepAsOlderKey(QString privateRecord);
+    // Appends the keys not kept yet to the older keys; true when stored.
+    QCoro::Task<bool> _addOlderKeys(std::vector<RsaPrivateKey> keys);
     // Back to the public record stored before a save (none: no record).
     QCoro::Task<void> _restorePublicRecord(std::optional<QString> previous);
 

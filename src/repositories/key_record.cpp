@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* privateKeyMember = "private_key";
 constexpr const char* publicKeyMember = "public_key";
+// Added after the first two: a version that knows only those reads such a backup as the current pair.
+constexpr const char* olderPrivateKeysMember = "older_private_keys";
 
 struct BnDeleter {
     void operator()(BIGNUM* n) const { BN_clear_free(n); }
@@ -171,14 +173,18 @@ RsaKey decodeKeyRecord(std::string_view text) {
     throw KeyParameterMissmatch();
 }
 
-std::string keyBackupText(std::string_view privateRecord, std::string_view publicRecord) {
+std::string keyBackupText(std::string_view privateRecord, std::string_view publicRecord,
+                          const std::vector<std::string>& olderPrivateRecords) {
     nlohmann::ordered_json backup = nlohmann::ordered_json::object();
     backup[privateKeyMember] = privateRecord;
     backup[publicKeyMember] = publicRecord;
+    if (!olderPrivateRecords.empty()) {
+        backup[olderPrivateKeysMember] = olderPrivateRecords;
+    }
     return backup.dump();
 }
 
-RsaKeyPair readKeyBackup(std::string_view text) {
+KeyBackup readFullKeyBackup(std::string_view text) {
     const nlohmann::ordered_json backup = parseJson(text, "key backup");
     if (!backup.is_object()) {
         throw TypeError("key backup is not a JSON object");
@@ -198,8 +204,32 @@ RsaKeyPair readKeyBackup(std::string_view text) {
     if (!std::holds_alternative<RsaPrivateKey>(privateKey)) {
         throw TypeError("key backup member \"private_key\" is not a private key");
     }
-    return RsaKeyPair{std::get<RsaPublicKey>(std::move(publicKey)),
-                      std::get<RsaPrivateKey>(std::move(privateKey))};
+    KeyBackup read{RsaKeyPair{std::get<RsaPublicKey>(std::move(publicKey)),
+                              std::get<RsaPrivateKey>(std::move(privateKey))},
+                   {}};
+    // A backup from before the older keys has none.
+    const auto older = backup.find(olderPrivateKeysMember);
+    if (older == backup.end()) {
+        return read;
+    }
+    if (!older->is_array()) {
+        throw TypeError("key backup member \"older_private_keys\" is not an array");
+    }
+    for (const nlohmann::ordered_json& record : *older) {
+        if (!record.is_string()) {
+            throw TypeError("an older key of the key backup is not a string");
+        }
+        RsaKey olderKey = decodeKeyRecord(record.get_ref<const std::string&>());
+        if (!std::holds_alternative<RsaPrivateKey>(olderKey)) {
+            throw TypeError("an older key of the key backup is not a private key");
+        }
+        read.olderPrivateKeys.push_back(std::get<RsaPrivateKey>(std::move(olderKey)));
+    }
+    return read;
+}
+
+RsaKeyPair readKeyBackup(std::string_view text) {
+    return readFullKeyBackup(text).pair;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace dormelo {
 
@@ -20,12 +21,21 @@ using RsaKey = std::variant<RsaPublicKey, RsaPrivateKey>;
 [[nodiscard]] RsaKey decodeKeyRecord(std::string_view text);
 
 // The backup text: compact JSON {"private_key": ..., "public_key": ...} with the records copied
-// unchanged.
-[[nodiscard]] std::string keyBackupText(std::string_view privateRecord, std::string_view publicRecord);
+// unchanged, and when there are older keys a third member "older_private_keys", an array of their
+// private records, newest first. A reader that knows only the first two ignores the third.
+[[nodiscard]] std::string keyBackupText(std::string_view privateRecord, std::string_view publicRecord,
+                                        const std::vector<std::string>& olderPrivateRecords = {});
 
-// Both halves of a backup text, the public record decoded first. FormatException when it is not
-// JSON, TypeError when it is not an object or a member is missing, not a string or of the wrong
-// kind, and the errors of decodeKeyRecord. The halves are not compared: see keysBelongTogether.
+struct KeyBackup {
+    RsaKeyPair pair;
+    std::vector<RsaPrivateKey> olderPrivateKeys; // newest first; none in a backup written before them
+};
+
+// A backup text, the public record decoded first. FormatException when it is not JSON, TypeError
+// when it is not an object or a member is missing, not a string or of the wrong kind (an older key
+// included), and the errors of decodeKeyRecord. The halves are not compared: see keysBelongTogether.
+[[nodiscard]] KeyBackup readFullKeyBackup(std::string_view text);
+// The current pair of a backup text, with the errors of readFullKeyBackup.
 [[nodiscard]] RsaKeyPair readKeyBackup(std::string_view text);
 
 // True when the public key is the partner of the private key: same modulus and e·d ≡ 1 modulo

@@ -463,13 +463,19 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
 
     // The practice moves to the pair of its other computer: the backup is imported over the stored
     // pair and uploaded. A patient's app that fetched the replaced key still sends containers for it.
+    // That computer had replaced a pair of its own before; its backup holds that key as well.
     const QString forReplacedKey = receive(QStringLiteral("Schlaftagebuch Lange.nocta"),
                                            writePublicKeyContainer(toBytes(diary()), accountKey()));
     const RsaKeyPair otherComputer = generateTestKeyPair(2048);
+    const RsaKeyPair otherComputersOlder = generateTestKeyPair(2048);
+    const QString forOlderKey =
+        receive(QStringLiteral("Schlaftagebuch Roth.nocta"),
+                writePublicKeyContainer(toBytes(diary()), otherComputersOlder.publicKey));
     const QString otherBackup =
         receive(QStringLiteral("Praxis Empfang.noctaKey"),
-                toBytes(QByteArray::fromStdString(keyBackupText(encodeKeyRecord(otherComputer.privateKey),
-                                                                encodeKeyRecord(otherComputer.publicKey)))));
+                toBytes(QByteArray::fromStdString(keyBackupText(
+                    encodeKeyRecord(otherComputer.privateKey), encodeKeyRecord(otherComputer.publicKey),
+                    {encodeKeyRecord(otherComputersOlder.privateKey)}))));
     ASSERT_NO_FATAL_FAILURE(openMenu());
     dialogs->answerNext(otherBackup);
     ui.click(QStringLiteral("menuImportKeys"));
@@ -485,6 +491,9 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ASSERT_TRUE(shows("saveButton")) << ui.text(QStringLiteral("messageLabel")).toStdString();
     picture(QStringLiteral("replaced-key-container"));
     ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("Schlaftagebuch Lange.xlsx")));
+    ASSERT_NO_FATAL_FAILURE(chooseContainer(forOlderKey));
+    ASSERT_TRUE(shows("saveButton")) << ui.text(QStringLiteral("messageLabel")).toStdString();
+    picture(QStringLiteral("imported-older-key-container"));
 
     // Several diaries dragged onto the window at once: two for the account's key, one with a birth
     // date. The list names each with its state; the birth date opens the third; "Alle speichern"

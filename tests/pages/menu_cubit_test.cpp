@@ -1,5 +1,6 @@
 // The menu's state holder against the local backend, a real key pair store (in-memory secrets, the
 // real keyring where it matters) and scripted file dialogs and browser.
+#include "container/nocta_repository.h"
 #include "container/writer/nocta_writer.h"
 #include "data_providers/package_info_provider.h"
 #include "handout/pdf_tools.h"
@@ -156,6 +157,30 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         return path;
+    }
+
+    // An empty system keyring and preferences folder, emptied again at the end.
+    struct NewComputer {
+        QTemporaryDir folder;
+        std::shared_ptr<KeychainSecretStore> keyring = std::make_shared<KeychainSecretStore>(
+            QStringLiteral("dormelo-menu-test-") + QUuid::createUuid().toString());
+        LocalStorage storage{std::make_shared<PreferencesStore>(folder.path()), keyring};
+        ~NewComputer() {
+            for (const QString& name : LocalStorage::protectedKeys) {
+                EXPECT_TRUE(runTask(keyring->remove(name))) << name.toStdString();
+            }
+        }
+    };
+    // A menu on the new computer, with its key store, that has imported the backup at the path.
+    std::shared_ptr<ScriptedMenu> importOn(NewComputer& computer, const QString& path) {
+        keys = std::make_shared<KeyManagementRepository>(computer.storage, nullptr);
+        backups = std::make_shared<KeyBackupLedger>(computer.storage);
+        const std::shared_ptr<ScriptedMenu> menu = makeCubit();
+        runTask(menu->load());
+        menu->back();
+        dialogs->answerNext(path);
+        runTask(menu->importKeys());
+        return menu;
     }
 
     LocalBackend backend;
@@ -710,7 +735,8 @@ TEST_F(MenuCubitTest, ConfirmedImportOverAPairReplacesIt) {
     ASSERT_EQ(cubit->state(), message(Type::importOverride, Status::doesNotExist));
     dialogs->answerNext(writeBackupFile(sharedBackup().toUtf8()));
     runTask(cubit->confirm(Type::importOverride));
-    EXPECT_EQ(cubit->state(), message(Type::importDone, Status::inSync));
+    // The replaced pair is kept as an older key, and no backup holds it.
+    EXPECT_EQ(cubit->state(), notBackedUp(message(Type::importDone, Status::inSync)));
     EXPECT_EQ(stored("public_key"), sharedPublicRecord());
     EXPECT_EQ(serverKey(), sharedPublicRecord());
 }
@@ -907,13 +933,20 @@ TEST_F(MenuCubitTest, APairThatExistsOnlyHereIsMarkedUntilItsBackupIsWritten) {
     EXPECT_FALSE(backupMissingNow());
     EXPECT_TRUE(generate());
 
-    // The first pair again, from its backup.
+    // The first pair again, from its backup: the pair it replaces is in no backup yet.
     runTask(cubit->importKeys());
     dialogs->answerNext(firstBackup);
     runTask(cubit->confirm(Type::importOverride));
     EXPECT_EQ(stored("public_key"), sharedPublicRecord());
+    EXPECT_TRUE(backupMissingNow());
+    EXPECT_TRUE(markedAfterRestart());
+    exportBackup(dir.filePath(QStringLiteral("dritte.noctaKey")));
     EXPECT_FALSE(backupMissingNow());
     EXPECT_FALSE(markedAfterRestart());
+
+    // A version that knew only the current pair noted that one alone after its export.
+    ASSERT_TRUE(runTask(storage.remove(QString::fromLatin1(KeyBackupLedger::allKeysStorageKey))));
+    EXPECT_TRUE(markedAfterRestart()) << "the older keys are in no backup it wrote";
 }
 
 // USB sticks and network drives cannot hold owner-only permissions; the backup goes there anyway.
@@ -1108,22 +1141,48 @@ TEST_F(MenuCubitTest, BackupRoundTripsThroughTheSystemKeyring) {
     runTask(cubit->exportKeys());
     ASSERT_EQ(cubit->state(), message(Type::exportDone, Status::unknown));
 
-    QTemporaryDir otherDir;
-    const auto keyring = std::make_shared<KeychainSecretStore>(QStringLiteral("dormelo-menu-test-") +
-                                                               QUuid::createUuid().toString());
-    LocalStorage otherStorage{std::make_shared<PreferencesStore>(otherDir.path()), keyring};
-    keys =
-        std::make_shared<KeyManagementRepository>(otherStorage, KeyManagementRepository::_getSecureRandom());
-    backups = std::make_shared<KeyBackupLedger>(otherStorage);
-    const auto other = makeCubit();
-    runTask(other->load());
-    other->back();
+    NewComputer other;
+    const std::shared_ptr<ScriptedMenu> menu = importOn(other, path);
+    EXPECT_EQ(menu->state(), message(Type::importDone, Status::inSync));
+    EXPECT_EQ(runTask(other.storage.get("public_key")), stored("public_key"));
+    EXPECT_EQ(runTask(other.storage.get("private_key")), stored("private_key"));
+}
+
+// Every key ever used is in the backup: on a new computer it opens the containers made for the
+// replaced pair as well as for the current one.
+TEST_F(MenuCubitTest, ABackupRestoresEveryKeyOnANewComputer) {
+    signInAndLoad(AccountKey::shared, true);
+    const Bytes diary{'P', 'K', 3, 4, 'T', 'a', 'g'};
+    const Bytes forA = writePublicKeyContainer(diary, sharedPair().publicKey);
+    runTask(cubit->generateKeys());
+    runTask(cubit->confirm(Type::generateOverride));
+    ASSERT_EQ(std::get<MenuMessage>(cubit->state()).messageType, Type::generateDone);
+    cubit->back();
+    const std::optional<RsaPublicKey> b = runTask(keys->getPairedPublicKey());
+    ASSERT_TRUE(b);
+    const Bytes forB = writePublicKeyContainer(diary, *b);
+    EXPECT_TRUE(backupMissingNow());
+
+    const QString path = dir.filePath(QStringLiteral("sicherung.noctaKey"));
     dialogs->answerNext(path);
-    runTask(other->importKeys());
-    EXPECT_EQ(other->state(), message(Type::importDone, Status::inSync));
-    EXPECT_EQ(runTask(otherStorage.get("public_key")), stored("public_key"));
-    EXPECT_EQ(runTask(otherStorage.get("private_key")), stored("private_key"));
-    EXPECT_TRUE(runTask(keys->deleteKeys()));
+    runTask(cubit->exportKeys());
+    ASSERT_EQ(std::get<MenuMessage>(cubit->state()).messageType, Type::exportDone);
+    EXPECT_FALSE(backupMissingNow());
+    cubit->back();
+
+    NewComputer computer;
+    const std::shared_ptr<ScriptedMenu> other = importOn(computer, path);
+    EXPECT_FALSE(loadedPart(other->state()).value().backupMissing);
+    EXPECT_EQ(runTask(keys->getOlderPrivateKeys()), std::vector<RsaPrivateKey>{sharedPair().privateKey});
+    ASSERT_TRUE(std::holds_alternative<MenuMessage>(other->state()));
+    EXPECT_EQ(std::get<MenuMessage>(other->state()).messageType, Type::importDone);
+    EXPECT_EQ(loadedPart(other->state()).value().pubKeyStatus, Status::inSync);
+
+    const std::vector<RsaPrivateKey> decryptionKeys = runTask(keys->getDecryptionKeys());
+    EXPECT_EQ(decryptionKeys.size(), 2U);
+    for (const Bytes& container : {forA, forB}) {
+        EXPECT_EQ(NoctaRepository().parseNoctaV4WithAnyKey(container, decryptionKeys), diary);
+    }
 }
 
 } // namespace

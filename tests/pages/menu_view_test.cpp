@@ -567,6 +567,7 @@ TEST_F(MenuViewTest, APairWithoutBackupIsNamedBesideTheExport) {
             runTask(menu->load());
             EXPECT_FALSE(harness.isShown("menuBackupMissing"));
             runTask(storage.remove(QString::fromLatin1(KeyBackupLedger::storageKey)));
+            runTask(storage.remove(QString::fromLatin1(KeyBackupLedger::allKeysStorageKey)));
         }
     }
 }

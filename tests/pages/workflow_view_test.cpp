@@ -1,6 +1,8 @@
+#include "pages/components/patient_data.h"
 #include "pages/decrypt_workflow/state/workflow_view_model.h"
 #include "pages/main_window/state/main_app_view_model.h"
 #include "pages/main_window/state/menu_view_model.h"
+#include "platform/window_snapshot.h"
 #include "support/account_fixture.h"
 #include "support/qml_harness.h"
 #include "support/wait.h"
@@ -810,6 +812,75 @@ TEST_P(WorkflowViewTest, SeveralDroppedContainersOpenAndTheRestIsNamedInOneLine)
     EXPECT_NE(entryNamed(h(), "A.nocta"), nullptr);
     EXPECT_NE(entryNamed(h(), "B.nocta"), nullptr);
     h().screenshot("workflow-drop-several");
+}
+
+// A crash report's screenshot names no patient: with the list open, the file names, the path, the
+// status line, the notice and the birth date are grey boxes, and the rest of the page is still seen.
+TEST_P(WorkflowViewTest, TheCrashReportScreenshotHidesEveryTextThatCanNameAPatient) {
+    storeKeyPair();
+    show();
+    const QString mueller = publicKeyContainer("Müller Erika.nocta");
+    const QString schmidt = passwordContainer("Schmidt Hans.nocta");
+    const QString kaputt = put("Kaputt.nocta", Bytes(64, 7));
+    const QString brief = put("Brief an Müller.pdf", Bytes(8, 1));
+    runTask(m_cubit->openDropped({mueller, schmidt, kaputt, brief}));
+    ASSERT_TRUE(waitUntil([&] { return h().driver().all("containerEntry").size() == 3; }));
+    const auto select = [&](const QString& path) {
+        for (const WorkflowEntry& entry : m_cubit->containers().entries) {
+            if (entry.filePath == path) {
+                m_cubit->select(entry.id);
+            }
+        }
+        QTest::qWait(50);
+    };
+    const QColor redacted(0x9e, 0x9e, 0x9e);
+    // The item's rectangle in the picture, one pixel in from its edges (the box's own border blends).
+    const auto blank = [&](const QImage& picture, const char* name) {
+        QQuickItem* item = h().item(name);
+        const qreal ratio = picture.devicePixelRatio();
+        const QRectF scene = item->mapRectToScene(QRectF(QPointF(), item->size()));
+        const QRect area = QRectF(scene.topLeft() * ratio, scene.size() * ratio)
+                               .toAlignedRect()
+                               .adjusted(1, 1, -1, -1)
+                               .intersected(picture.rect());
+        EXPECT_FALSE(area.isEmpty()) << name;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (picture.pixelColor(x, y) != redacted) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const auto snapshot = [&] {
+        QImage picture = windowSnapshot(h().window(), 100000, &PatientData::isShownBy);
+        picture.setDevicePixelRatio(h().window()->effectiveDevicePixelRatio());
+        return picture;
+    };
+
+    // Right after opening: the list, the path of the one shown and the line about the other file.
+    ASSERT_TRUE(h().isShown("containerList"));
+    ASSERT_TRUE(h().isShown("containerNotice"));
+    const QImage opened = snapshot();
+    for (const char* name : {"containerListView", "filePathLabel", "containerNotice"}) {
+        EXPECT_TRUE(blank(opened, name)) << name;
+    }
+    EXPECT_FALSE(blank(opened, "saveAllButton")) << "the page around them is still there";
+    EXPECT_FALSE(blank(h().window()->grabWindow(), "containerListView"))
+        << "the window itself keeps its list";
+
+    select(kaputt);
+    ASSERT_TRUE(h().isShown("messageLabel"));
+    EXPECT_TRUE(blank(snapshot(), "messageLabel"));
+
+    select(schmidt);
+    ASSERT_TRUE(waitUntil([&] { return h().isShown("birthDateField"); }));
+    h().typeText("birthDateField", QStringLiteral("01.02.1990"));
+    const QImage withBirthDate = snapshot();
+    EXPECT_TRUE(blank(withBirthDate, "birthDateField"));
+    EXPECT_TRUE(blank(withBirthDate, "filePathLabel"));
+    withBirthDate.save(DORMELO_TEST_BUILD_DIR "/screenshots/crash-report-workflow-list.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, WorkflowViewTest, ::testing::Values(false, true),

@@ -37,5 +37,29 @@ TEST(FileReplacement, WindowsErrorCodesBecomeTheFailuresThePhysicianCanActOn) {
     }
 }
 
+// The unprotected retry of an owner-only write is for media that cannot hold an access list; any
+// other refusal would refuse the unprotected file too, or must not be passed over.
+TEST(FileReplacement, OnlyAMediumWithoutAccessListsGetsTheFileWithoutOne) {
+    const struct {
+        const char* name;
+        std::uint32_t code;
+        bool refusesAccessLists;
+    } cases[] = {
+        {"not supported by the redirector", 50, true},
+        {"an unknown device request", 1, true},
+        {"a share that rejects the descriptor", 87, true},
+        {"a descriptor the medium cannot store", 1338, true},
+        {"an object without security", 1350, true},
+        {"access denied", 5, false},
+        {"folder not found", 3, false},
+        {"disk full", 112, false},
+        {"sharing violation", 32, false},
+        {"the share refuses", 65, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusesAccessLists(c.code), c.refusesAccessLists) << c.name;
+    }
+}
+
 } // namespace
 } // namespace dormelo

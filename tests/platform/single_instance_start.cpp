@@ -3,6 +3,9 @@
 // waits until START_AT (milliseconds since the epoch), then starts as the tool does and prints one
 // line: "handed over", "alone" or "listening". The one that listens then prints "open PATH" for its
 // own path and for every path handed to it, and runs until it is killed (at most a minute).
+// With DORMELO_TAKE_AFTER_MS it takes hand-overs only that long after it began listening, as a
+// window that is still being built (printing "taking" then); with DORMELO_FAIL_AFTER_MS it never
+// takes them and prints "failed" after that long, as a start that fails, ending 3 s later.
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
@@ -50,6 +53,19 @@ int main(int argc, char** argv) {
                      [](const QString& handed) { print(QStringLiteral("open ") + handed); });
     QObject::connect(&instance, &dormelo::SingleInstance::raiseRequested,
                      [] { print(QStringLiteral("raise")); });
+    if (qEnvironmentVariableIsSet("DORMELO_FAIL_AFTER_MS")) {
+        // As the tool fails: it stops listening, then takes a while to report before it ends.
+        QTimer::singleShot(qEnvironmentVariableIntValue("DORMELO_FAIL_AFTER_MS"), &app, [&app, &instance] {
+            instance.close();
+            print(QStringLiteral("failed"));
+            QTimer::singleShot(3000, &app, [&app] { app.exit(1); });
+        });
+    } else {
+        QTimer::singleShot(qEnvironmentVariableIntValue("DORMELO_TAKE_AFTER_MS"), &instance, [&instance] {
+            print(QStringLiteral("taking"));
+            instance.takeHandOvers();
+        });
+    }
     QTimer::singleShot(60000, &app, &QCoreApplication::quit);
     return QCoreApplication::exec();
 }

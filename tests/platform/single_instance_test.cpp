@@ -69,7 +69,9 @@ QByteArray framed(const QByteArray& payload, qsizetype announced = -1) {
 // A first start that listens, with what later starts asked of it.
 struct Running {
     explicit Running(const QString& name)
-        : instance(name) {}
+        : instance(name) {
+        instance.takeHandOvers();
+    }
     SingleInstance instance;
     QSignalSpy opened{&instance, &SingleInstance::openRequested};
     QSignalSpy raised{&instance, &SingleInstance::raiseRequested};
@@ -273,6 +275,71 @@ TEST_F(SingleInstanceTest, MalformedMessagesAreIgnoredAndTheInstanceKeepsListeni
     }
     EXPECT_TRUE(handOver(m_name, std::nullopt));
     EXPECT_TRUE(waitUntil([&] { return first.raised.size() == 1; }));
+}
+
+// A path handed over is answered only once the first start's window took it: while that window is
+// still being built the second start waits for it, and when the first start fails instead, the
+// second one opens its window itself. Both starts are processes of their own.
+TEST_F(SingleInstanceTest, AHandOverIsAnsweredOnlyOnceTheWindowTookIt) {
+    const QString own = m_dir.filePath(QStringLiteral("Erster.nocta"));
+    const QString handed = m_dir.filePath(QStringLiteral("Zweiter.nocta"));
+    const auto launch = [&](QProcess& process, const QString& path, const char* variable, const char* value) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (variable != nullptr) {
+            environment.insert(QString::fromLatin1(variable), QString::fromLatin1(value));
+        }
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(DORMELO_SINGLE_INSTANCE_START_PATH),
+                      {m_name, QString::number(QDateTime::currentMSecsSinceEpoch()), path});
+    };
+    const struct {
+        const char* name;
+        const char* variable;
+        // What each start has printed once the second one settled.
+        std::string first;
+        std::string second;
+    } cases[] = {
+        {"the window is still being built", "DORMELO_TAKE_AFTER_MS",
+         "listening\nopen " + own.toStdString() + "\ntaking\nopen " + handed.toStdString() + "\n",
+         "handed over\n"},
+        {"the first start fails", "DORMELO_FAIL_AFTER_MS",
+         "listening\nopen " + own.toStdString() + "\nfailed\n",
+         "listening\nopen " + handed.toStdString() + "\ntaking\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess first;
+        launch(first, own, c.variable, "1500");
+        QByteArray firstOutput;
+        ASSERT_TRUE(waitUntil([&] {
+            firstOutput += first.readAllStandardOutput();
+            return firstOutput.contains("listening");
+        }));
+        QProcess second;
+        launch(second, handed, nullptr, nullptr);
+        QByteArray secondOutput;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                secondOutput += second.readAllStandardOutput();
+                return secondOutput == "handed over\n" || secondOutput.endsWith("taking\n");
+            },
+            15000))
+            << secondOutput.toStdString();
+        // Read only now: what the first one printed before the second one settled.
+        firstOutput += first.readAllStandardOutput();
+        EXPECT_EQ(firstOutput.toStdString(), c.first);
+        EXPECT_EQ(secondOutput.toStdString(), c.second);
+        if (c.second == "handed over\n") {
+            EXPECT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }));
+            EXPECT_EQ(second.exitCode(), 0);
+        } else {
+            EXPECT_EQ(first.state(), QProcess::Running) << "it went on while the first one still reported";
+        }
+        for (QProcess* process : {&first, &second}) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
 }
 
 // A restore of environment variables when the test ends.

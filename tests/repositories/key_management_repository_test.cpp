@@ -161,6 +161,9 @@ TEST_F(KeyManagementRepositoryTest, BadBackupsStoreNothing) {
     const auto backup = [](const QString& priv, const QString& pub) {
         return QStringLiteral(R"({"private_key":")") + priv + R"(","public_key":")" + pub + R"("})";
     };
+    const auto withOlder = [](const QString& text, const QString& older) {
+        return text.chopped(1) + QStringLiteral(R"(,"older_private_keys":)") + older + QStringLiteral("}");
+    };
     using Check = std::function<void(const QString&)>;
     const auto raises = [this](auto tag) -> Check {
         return [this](const QString& text) {
@@ -188,12 +191,18 @@ TEST_F(KeyManagementRepositoryTest, BadBackupsStoreNothing) {
          backup(goodPrivate, KeyManagementRepository::encode(generated().publicKey)), refused},
         {"wrong public exponent",
          backup(goodPrivate, KeyManagementRepository::encode(RsaPublicKey{smallPublic.n, {3}})), refused},
+        {"older keys not a list", withOlder(backup(goodPrivate, good), R"("x")"), raises(TypeError{})},
+        {"older key not a text", withOlder(backup(goodPrivate, good), "[1]"), raises(TypeError{})},
+        {"older key public", withOlder(backup(goodPrivate, good), QStringLiteral(R"([")") + good + R"("])"),
+         raises(TypeError{})},
+        {"older key damaged", withOlder(backup(goodPrivate, good), R"(["%%%"])"), raises(FormatException{})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.check(c.text);
         EXPECT_EQ(stored("private_key"), std::nullopt);
         EXPECT_EQ(stored("public_key"), std::nullopt);
+        EXPECT_EQ(stored("older_private_keys"), std::nullopt);
     }
     EXPECT_TRUE(runTask(m_repository.importKeyPair(backup(goodPrivate, good))));
 }
@@ -364,14 +373,50 @@ TEST_F(KeyManagementRepositoryTest, ReplacedKeysAreKeptNewestFirstOnceEach) {
     EXPECT_FALSE(preferencesFile.readAll().contains("older_private_keys")) << "never in the plain file";
     EXPECT_TRUE(m_secrets->entries().contains("older_private_keys"));
 
-    // The next start finds them all; export still writes the current pair only.
+    // The next start finds them all; the backup holds the current pair and the older keys.
     LocalStorage nextStart{std::make_shared<PreferencesStore>(m_dir.path()), m_secrets};
     KeyManagementRepository keys{nextStart, nullptr};
     EXPECT_EQ(runTask(keys.getOlderPrivateKeys()), (Keys{a.privateKey, c.privateKey, b.privateKey}));
     const std::optional<QString> backup = runTask(keys.exportKeyPair());
     ASSERT_TRUE(backup);
-    EXPECT_EQ(*backup, QStringLiteral(R"({"private_key":")") + KeyManagementRepository::encode(b.privateKey) +
-                           R"(","public_key":")" + KeyManagementRepository::encode(b.publicKey) + R"("})");
+    const auto recordOf = [](const auto& key) { return KeyManagementRepository::encode(key); };
+    EXPECT_EQ(*backup, QStringLiteral(R"({"private_key":")") + recordOf(b.privateKey) +
+                           R"(","public_key":")" + recordOf(b.publicKey) + R"(","older_private_keys":[")" +
+                           recordOf(a.privateKey) + R"(",")" + recordOf(c.privateKey) + R"("]})")
+        << "the current key is not among the older ones";
+    const RsaKeyPair current = KeyManagementRepository::readBackup(*backup);
+    EXPECT_EQ(current.privateKey, b.privateKey) << "what a reader of two members finds";
+    EXPECT_EQ(current.publicKey, b.publicKey);
+}
+
+// Importing a backup adds its older keys behind those kept here; the pair replaced by the import
+// goes in front, as with any replacement.
+TEST_F(KeyManagementRepositoryTest, ImportedOlderKeysJoinTheOlderKeysKeptHere) {
+    const RsaKeyPair& a = testPair(0);
+    const RsaKeyPair& b = testPair(1);
+    const RsaKeyPair& c = testPair(2);
+    using Keys = std::vector<RsaPrivateKey>;
+    const auto recordOf = [](const auto& key) { return KeyManagementRepository::encode(key).toStdString(); };
+    ASSERT_TRUE(runTask(m_repository.saveKeys(a.privateKey, a.publicKey)));
+    ASSERT_TRUE(runTask(m_repository.saveKeys(smallPrivate, smallPublic)));
+    ASSERT_EQ(runTask(m_repository.getOlderPrivateKeys()), Keys{a.privateKey});
+
+    // C current, with B and A (and C itself, as a hand-made file may have it) older.
+    const std::string backup =
+        keyBackupText(recordOf(c.privateKey), recordOf(c.publicKey),
+                      {recordOf(b.privateKey), recordOf(a.privateKey), recordOf(c.privateKey)});
+    ASSERT_TRUE(runTask(m_repository.importKeyPair(QString::fromStdString(backup))));
+    EXPECT_EQ(runTask(m_repository.getPrivateKey()), c.privateKey);
+    EXPECT_EQ(runTask(m_repository.getOlderPrivateKeys()), (Keys{smallPrivate, a.privateKey, b.privateKey}));
+
+    // A keyring that refuses the older keys takes nothing of the backup.
+    m_secrets->setWritesFail(true);
+    const std::string other =
+        keyBackupText(recordOf(a.privateKey), recordOf(a.publicKey), {recordOf(generated().privateKey)});
+    EXPECT_FALSE(runTask(m_repository.importKeyPair(QString::fromStdString(other))));
+    m_secrets->setWritesFail(false);
+    EXPECT_EQ(runTask(m_repository.getPrivateKey()), c.privateKey);
+    EXPECT_EQ(runTask(m_repository.getOlderPrivateKeys()), (Keys{smallPrivate, a.privateKey, b.privateKey}));
 }
 
 // An older keys entry that cannot be read is not lost when the next key joins it.

@@ -1,6 +1,7 @@
 // The nocta tool as its users run it: round trips, exit codes, the backup file, and that the
 // desktop tool's repositories read what it writes.
 #include "container/nocta_repository.h"
+#include "container/writer/nocta_writer.h"
 #include "platform/preferences_store.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/key_record.h"
@@ -184,6 +185,22 @@ TEST_F(NoctaToolTest, DesktopToolImportsTheBackupAndOpensTheContainers) {
     const Bytes expected = bytesOf(readAll(payload()));
     EXPECT_EQ(containers.parseNoctaV4(bytesOf(readAll(path("c.nocta"))), *privateKey), expected);
     EXPECT_EQ(containers.parseNoctaV3(bytesOf(readAll(passwordContainer())), "01.02.1990"), expected);
+
+    // After a replacement the desktop's backup holds the tool's key as an older key: the tool still
+    // reads it, encrypts for the current key and decrypts with either.
+    const RsaKeyPair replacement = generateTestKeyPair(1024);
+    ASSERT_TRUE(runTask(keys.saveKeys(replacement.privateKey, replacement.publicKey)));
+    const std::optional<QString> laterBackup = runTask(keys.exportKeyPair());
+    ASSERT_TRUE(laterBackup && laterBackup->contains(QStringLiteral("older_private_keys")));
+    writeAll(path("spaeter.noctaKey"), laterBackup->toUtf8());
+    const Outcome decrypt =
+        nocta({"decrypt", "--key-backup", path("spaeter.noctaKey"), path("c.nocta"), "-o", path("a.xlsx")});
+    ASSERT_EQ(decrypt.exitCode, 0) << decrypt.err.toStdString();
+    EXPECT_EQ(bytesOf(readAll(path("a.xlsx"))), expected);
+    const Outcome encryptLater =
+        nocta({"encrypt", "--key-backup", path("spaeter.noctaKey"), payload(), "-o", path("d.nocta")});
+    ASSERT_EQ(encryptLater.exitCode, 0) << encryptLater.err.toStdString();
+    EXPECT_EQ(containers.parseNoctaV4(bytesOf(readAll(path("d.nocta"))), replacement.privateKey), expected);
 }
 
 } // namespace

@@ -1,14 +1,13 @@
 #include "files.h"
 
 #include "failure.h"
+#include "platform/file_replacement.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
 #ifdef _WIN32
-#include "platform/file_replacement.h"
-
 #include <memory>
 #include <windows.h>
 #else
@@ -50,6 +49,13 @@ Failure cannotRead(const std::string& path, const std::string& why) {
     return Failure(exitFailed, "Die Datei " + quoted(path) + " kann nicht gelesen werden: " + why + ".");
 }
 
+dormelo::FileReplacement replacementOf(const WriteOptions& options) {
+    dormelo::FileReplacement replacement;
+    replacement.ownerOnly = options.ownerOnly;
+    replacement.replace = options.replace;
+    return replacement;
+}
+
 Failure cannotWrite(const std::string& path, const std::string& why) {
     return Failure(exitFailed, "Die Datei " + quoted(path) + " kann nicht geschrieben werden: " + why + ".");
 }
@@ -89,53 +95,12 @@ bool isFolder(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, error);
 }
 #else
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    [[nodiscard]] int get() const { return m_fd; }
-    // close() reports failed delayed writes (NFS, quotas), so its result counts.
-    [[nodiscard]] bool close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
+// Closes the file however reading ends.
+struct ClosedAtEnd {
+    int fd;
+    ~ClosedAtEnd() { ::close(fd); }
 };
 
-// Removes the temporary file unless it was put in place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path)
-        : m_path(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!m_path.empty()) {
-            ::unlink(m_path.c_str());
-        }
-    }
-    [[nodiscard]] const std::string& path() const { return m_path; }
-    void release() { m_path.clear(); }
-
-private:
-    std::string m_path;
-};
-
-mode_t defaultMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
 #endif
 
 } // namespace
@@ -179,8 +144,7 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     if (!target.has_filename() || isFolder(target)) {
         throw cannotWrite(path, reason(EISDIR));
     }
-    const std::uint32_t error = dormelo::replaceFileContents(
-        target.wstring(), bytes, {.ownerOnly = options.ownerOnly, .replace = options.replace});
+    const std::uint32_t error = dormelo::replaceFileContents(target.wstring(), bytes, replacementOf(options));
     if (error != 0) {
         throw cannotWrite(path, reasonOfWindows(error));
     }
@@ -188,12 +152,13 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 #else
 dormelo::Bytes readFile(const std::string& path) {
     const auto failure = [&path](int error) { return cannotRead(path, reason(error)); };
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         throw failure(errno);
     }
+    const ClosedAtEnd file{fd};
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
+    if (::fstat(file.fd, &info) != 0) {
         throw failure(errno);
     }
     if (S_ISDIR(info.st_mode)) {
@@ -205,7 +170,7 @@ dormelo::Bytes readFile(const std::string& path) {
     }
     std::uint8_t buffer[1 << 16];
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        const ssize_t count = ::read(file.fd, buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -221,52 +186,12 @@ dormelo::Bytes readFile(const std::string& path) {
 
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          const WriteOptions& options) {
-    const auto failure = [&path](int error) { return cannotWrite(path, reason(error)); };
-    const std::filesystem::path target = pathOf(path);
-    if (!target.has_filename()) {
-        throw failure(EISDIR);
+    if (!pathOf(path).has_filename()) {
+        throw cannotWrite(path, reason(EISDIR));
     }
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    // A hidden name next to the target keeps the rename on one file system. (A stream: see quoted().)
-    std::ostringstream name;
-    name << '.' << target.filename().string() << ".XXXXXX";
-    std::string pattern = (folder / name.str()).string();
-    Descriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (file.get() < 0) {
-        throw failure(errno);
-    }
-    TemporaryFile temporary(pattern);
-    // mkostemp creates the file with 0600; widen it unless the owner alone may read it.
-    if (::fchmod(file.get(), options.ownerOnly ? 0600 : defaultMode()) != 0) {
-        throw failure(errno);
-    }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(file.get(), bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw failure(errno);
-        }
-        written += std::size_t(count);
-    }
-    if (::fsync(file.get()) != 0 || !file.close()) {
-        throw failure(errno);
-    }
-    if (options.replace) {
-        if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
-            throw failure(errno);
-        }
-        temporary.release();
-    } else if (::link(temporary.path().c_str(), path.c_str()) != 0) {
-        // link() never replaces: an existing file, even one created a moment ago, stays.
-        throw failure(errno);
-    }
-    // Make the new directory entry itself durable; the content is already on disk.
-    Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) {
-        ::fsync(directory.get());
+    const int error = dormelo::replaceFileContents(path, bytes, replacementOf(options));
+    if (error != 0) {
+        throw cannotWrite(path, reason(error));
     }
 }
 #endif

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <optional>
 
 #ifdef _WIN32
@@ -88,19 +89,19 @@ std::string birthDate(const std::string& typed) {
     return typed;
 }
 
-dormelo::RsaKeyPair loadKeyBackup(const std::string& path) {
+dormelo::KeyBackup loadKeyBackup(const std::string& path) {
     const Bytes bytes = readFile(path);
-    dormelo::RsaKeyPair pair;
+    dormelo::KeyBackup backup;
     try {
-        pair = dormelo::readKeyBackup(textOf(bytes));
+        backup = dormelo::readFullKeyBackup(textOf(bytes));
     } catch (const std::exception&) {
         throw Failure(exitFailed, "Die Datei " + quoted(path) + " ist keine gültige Schlüsselsicherung.");
     }
-    if (!dormelo::keysBelongTogether(pair.privateKey, pair.publicKey)) {
+    if (!dormelo::keysBelongTogether(backup.pair.privateKey, backup.pair.publicKey)) {
         throw Failure(exitFailed, "Die beiden Schlüssel in " + quoted(path) +
                                       " gehören nicht zusammen; die Sicherung ist unbrauchbar.");
     }
-    return pair;
+    return backup;
 }
 
 dormelo::RsaPublicKey loadPublicKeyRecord(const std::string& path) {
@@ -152,7 +153,7 @@ int encrypt(const CommandLine& line) {
         container = dormelo::writePasswordContainer(readFile(input), password);
     } else {
         const dormelo::RsaPublicKey key =
-            option == "--key-backup" ? loadKeyBackup(value).publicKey : loadPublicKeyRecord(value);
+            option == "--key-backup" ? loadKeyBackup(value).pair.publicKey : loadPublicKeyRecord(value);
         const Bytes payload = readFile(input);
         try {
             container = dormelo::writePublicKeyContainer(payload, key);
@@ -170,8 +171,13 @@ int decrypt(const CommandLine& line) {
     const auto [option, value] = keyOption(line, {"--key-backup", "--birth-date"});
     const auto [input, output] = inputAndOutput(line);
     const bool withKey = option == "--key-backup";
-    const std::optional<dormelo::RsaPrivateKey> key =
-        withKey ? std::optional(loadKeyBackup(value).privateKey) : std::nullopt;
+    // The current key first, then the older keys the backup holds, newest first.
+    std::vector<dormelo::RsaPrivateKey> keys;
+    if (withKey) {
+        dormelo::KeyBackup backup = loadKeyBackup(value);
+        keys.push_back(std::move(backup.pair.privateKey));
+        std::move(backup.olderPrivateKeys.begin(), backup.olderPrivateKeys.end(), std::back_inserter(keys));
+    }
     const std::string_view doubt =
         withKey ? "Falscher Schlüssel oder beschädigte Datei?" : "Geburtsdatum falsch oder Datei beschädigt?";
     Bytes spreadsheet;
@@ -184,7 +190,7 @@ int decrypt(const CommandLine& line) {
                                                    : " ist für einen öffentlichen Schlüssel verschlüsselt: "
                                                      "bitte --key-backup angeben."));
         }
-        spreadsheet = withKey ? reader.decryptWithPrivateKey(*key) : reader.decryptWithPassword(value);
+        spreadsheet = withKey ? reader.decryptWithAnyPrivateKey(keys) : reader.decryptWithPassword(value);
     } catch (const dormelo::NoctaDecodingException&) {
         throw Failure(exitFailed, "Fehler beim Entschlüsseln. " + std::string(doubt));
     }

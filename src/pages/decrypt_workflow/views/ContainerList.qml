@@ -17,6 +17,7 @@ ListEntry {
 
     ListView {
         objectName: "containerListView"
+        PatientData.shown: true
         Layout.fillWidth: true
         Layout.preferredHeight: contentHeight
         interactive: false

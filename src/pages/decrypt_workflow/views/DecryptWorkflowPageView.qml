@@ -54,6 +54,7 @@ Item {
             // Files of the last drop or choice that are no containers.
             Label {
                 objectName: "containerNotice"
+                PatientData.shown: true
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16

@@ -40,6 +40,7 @@ ListEntry {
             InputField {
                 id: birthDateField
                 objectName: "birthDateField"
+                PatientData.shown: true
                 width: parent.width - 16
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.name: "Geburtsdatum"

@@ -13,6 +13,7 @@ ListEntry {
     objectName: "messageWidget"
     title: message
     titleLabel.objectName: "messageLabel"
+    titleLabel.PatientData.shown: true
     titleLabel.font.pixelSize: 16
     titleLabel.font.weight: 700
     // Material's accent red for errors, the normal text colour otherwise.

@@ -29,6 +29,7 @@ Dialog {
 
     contentItem: Label {
         objectName: "replaceFileQuestion"
+        PatientData.shown: true
         text: dialog.question
         color: Theme.colors.onSurfaceVariant
         font.pixelSize: 14

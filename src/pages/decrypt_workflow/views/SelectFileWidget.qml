@@ -28,6 +28,7 @@ ListEntry {
         }
         Label {
             objectName: "filePathLabel"
+            PatientData.shown: true
             height: chooseButton.height
             width: Math.min(implicitWidth, parent.width)
             verticalAlignment: Text.AlignVCenter

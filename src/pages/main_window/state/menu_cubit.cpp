@@ -98,7 +98,9 @@ QCoro::Task<bool> MenuCubit::_backupMissing(std::optional<RsaPublicKey> localKey
     if (!localKey) {
         co_return false;
     }
-    const bool backedUp = co_await m_deps.backups->isBackedUp(*localKey);
+    // Every older key opens containers that may still arrive: each needs a backup as well.
+    const std::vector<RsaPrivateKey> olderKeys = co_await m_deps.keys->getOlderPrivateKeys();
+    const bool backedUp = co_await m_deps.backups->isBackedUp(*localKey, olderKeys);
     co_return !backedUp;
 }
 
@@ -266,8 +268,8 @@ QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded, Answer answere
         _publishMessage(loaded, MenuMessageType::importFailed);
         co_return;
     }
-    const RsaKeyPair& pair = *backup.pair;
-    const KeySaveResult saved = co_await m_deps.keys->storeKeys(pair.privateKey, pair.publicKey);
+    const KeyBackup& read = *backup.backup;
+    const KeySaveResult saved = co_await m_deps.keys->storeBackup(read);
     if (!saved.saved()) {
         const StoredPair stored = co_await _storedPair();
         _publishMessage(stored.on(loaded), MenuMessageType::importFailed, std::nullopt, reasonOf(saved));
@@ -275,8 +277,10 @@ QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded, Answer answere
     }
     // A pair read from a backup has one. When that cannot be written down, the menu keeps asking
     // for a backup, which is the safe side.
-    const bool remembered = co_await m_deps.backups->remember(pair.publicKey);
-    loaded.backupMissing = !remembered;
+    const bool remembered = co_await m_deps.backups->remember(read.pair.publicKey, read.olderPrivateKeys);
+    // Older keys kept here before that this backup does not hold still ask for one.
+    const bool missing = co_await _backupMissing(read.pair.publicKey);
+    loaded.backupMissing = !remembered || missing;
 
     const KeyComparison keys = co_await _compareKeys();
     if (!keys.accountKey.isEmpty() && keys.localKey && !keys.matches()) {
@@ -328,8 +332,9 @@ QCoro::Task<void> MenuCubit::exportKeys() {
     }
     // The stored pair has a backup now; when that cannot be written down, the menu keeps asking
     // for one.
+    const KeyBackup written = KeyManagementRepository::readFullBackup(*backup);
     const bool remembered =
-        co_await m_deps.backups->remember(KeyManagementRepository::readBackup(*backup).publicKey);
+        co_await m_deps.backups->remember(written.pair.publicKey, written.olderPrivateKeys);
     loaded.backupMissing = !remembered;
     _publishMessage(loaded, MenuMessageType::exportDone);
 }

@@ -60,6 +60,7 @@ Dialog {
             }
             Label {
                 objectName: "defaultExportPathText"
+                PatientData.shown: true
                 Layout.alignment: Qt.AlignHCenter
                 visible: !dialog.viewModel.loading
                 text: dialog.viewModel.path !== "" ? dialog.viewModel.path : "Kein Standardspeicherort festgelegt"
