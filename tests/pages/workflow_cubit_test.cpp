@@ -47,8 +47,15 @@ protected:
         return m_published;
     }
     // The picker starts the opening without waiting for it: wait until it has settled.
+    // Until nothing is loading, the containers in the background included: the keys read for one
+    // run of openings serve every container that joins it.
     void settle() {
-        ASSERT_TRUE(waitUntil([this] { return !fieldsOf(m_cubit->state()).loading; }));
+        ASSERT_TRUE(waitUntil([this] {
+            const auto& entries = m_cubit->containers().entries;
+            return !fieldsOf(m_cubit->state()).loading &&
+                   std::none_of(entries.begin(), entries.end(),
+                                [](const WorkflowEntry& e) { return fieldsOf(e.state).loading; });
+        }));
     }
     QString storedDefaultFolder() {
         return runTask(m_settings->get()).defaultExportFilePath.value_or("<none>");

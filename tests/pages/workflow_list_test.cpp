@@ -145,6 +145,24 @@ TEST_F(WorkflowListTest, AKeyPairStoredWhileContainersOpenOrWaitOpensEveryOne) {
     EXPECT_EQ(m_cubit->state(), WorkflowState(passwordState(password))) << "the choice stays";
 }
 
+// The keyring is asked, and the keys made ready, once for all containers opened together; the next
+// containers opened ask again.
+TEST_F(WorkflowListTest, TheKeysAreReadOnceForContainersOpenedTogether) {
+    storeKeyPair();
+    const QString privateKey = QString::fromLatin1(KeyManagementRepository::privateKeyStorageKey);
+    const QStringList paths = {publicKeyContainer("Erster.nocta"), publicKeyContainer("Zweiter.nocta"),
+                               publicKeyContainer("Dritter.nocta")};
+    const int before = m_secrets->readsOf(privateKey);
+    runTask(m_cubit->openFiles(paths));
+    for (const QString& path : paths) {
+        EXPECT_EQ(entryOf(path).state, WorkflowState(publicKeyState(path)));
+    }
+    EXPECT_EQ(m_secrets->readsOf(privateKey) - before, 1);
+
+    runTask(m_cubit->openFiles({publicKeyContainer("Vierter.nocta"), publicKeyContainer("Fünfter.nocta")}));
+    EXPECT_EQ(m_secrets->readsOf(privateKey) - before, 2);
+}
+
 TEST_F(WorkflowListTest, SeveralContainersOpenInTheirOrderEachWithItsState) {
     storeKeyPair();
     Bytes damaged = writePublicKeyContainer(test::toBytes(spreadsheet), keyPair().publicKey);

@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "core/fire_and_forget.h"
+#include "core/run_in_background.h"
 #include "pages/decrypt_workflow/state/birth_date.h"
-#include "pages/decrypt_workflow/state/run_in_background.h"
 #include "platform/atomic_file.h"
 
 #include <QCoro/QCoroFuture>
@@ -13,7 +13,6 @@
 #include <QPromise>
 #include <QUrl>
 #include <algorithm>
-#include <span>
 #include <vector>
 
 namespace dormelo {
@@ -21,26 +20,6 @@ namespace {
 
 const QString noctaEnding = QStringLiteral(".nocta");
 const QString xlsxEnding = QStringLiteral(".xlsx");
-
-QByteArray readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemException(file.errorString().toStdString());
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemException(file.errorString().toStdString());
-    }
-    return bytes;
-}
-
-std::span<const std::uint8_t> asBytes(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
-
-QByteArray toByteArray(const Bytes& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
 
 WorkflowState failedOpening(const WorkflowState& state) {
     return withStatus(state, {.error = true, .message = WorkflowCubit::openFailedMessage, .loading = false});
@@ -75,10 +54,11 @@ WorkflowCubit::WorkflowCubit(std::shared_ptr<SettingsRepository> settings,
                              std::shared_ptr<KeyManagementRepository> keys,
                              std::shared_ptr<FileDialogs> dialogs, std::shared_ptr<UrlLauncher> urls)
     : Cubit(Workflow{})
-    , m_keys(std::move(keys))
+    , m_keys(keys)
     , m_settings(std::move(settings))
     , m_dialogs(std::move(dialogs))
-    , m_urls(std::move(urls)) {
+    , m_urls(std::move(urls))
+    , m_containers(std::make_shared<ContainerRepository>(std::move(keys))) {
     // Removed when the holder closes, and at the latest when it goes: the key store outlives it.
     m_keysListener = m_keys->addKeysStoredListener([this] { onKeysStored(); });
 }
@@ -291,6 +271,7 @@ QCoro::Task<void> WorkflowCubit::openQueued() {
         co_await step;
         settle(id);
     }
+    m_containers->forgetKeys();
     m_opening = false;
 }
 
@@ -302,87 +283,45 @@ QCoro::Task<void> WorkflowCubit::openEntry(int id) {
     }
     const QString path = queued->filePath;
 
-    // Read once: the hull tells the kind, and the reader keeps the payload for the next step. Only
-    // a public-key container needs the private key, so a password container opens without a key
-    // pair and without asking the keyring.
-    std::shared_ptr<const NoctaReader> reader;
+    // A container that waited for a key pair opens from what was read of it.
+    std::shared_ptr<const NoctaReader> waited;
     if (const auto kept = m_readers.find(id); kept != m_readers.end()) {
-        reader = kept->second;
-    } else {
-        try {
-            auto work = [path] {
-                const QByteArray bytes = readWholeFile(path);
-                return std::make_shared<const NoctaReader>(asBytes(bytes));
-            };
-            auto running = startInBackground(std::move(work));
-            reader = (co_await running).take();
-        } catch (...) {
-            if (const WorkflowEntry* current = entry(id)) {
-                update(id, failedOpening(current->state));
-            }
-            co_return;
-        }
+        waited = kept->second;
     }
-    if (entry(id) == nullptr) {
+    ContainerRepository::Opened opened;
+    try {
+        auto opening = waited ? m_containers->open(waited) : m_containers->open(path);
+        opened = co_await opening;
+    } catch (...) {
+        if (const WorkflowEntry* current = entry(id)) {
+            update(id, failedOpening(current->state));
+        }
         co_return;
-    }
-    if (!reader->isPublicKeyContainer()) {
-        m_readers[id] = reader;
-        WorkflowNoctaV3 chosen;
-        chosen.filePath = path;
-        update(id, chosen);
-        co_return;
-    }
-
-    // The current key first; a container made before the pair was replaced opens with an older one.
-    // A pair stored while the lookup ran may not be in its answer: then it is asked again.
-    std::vector<RsaPrivateKey> keys;
-    for (;;) {
-        const int storesBefore = m_keyStores;
-        try {
-            keys = co_await m_keys->getDecryptionKeys();
-        } catch (...) {
-            if (const WorkflowEntry* current = entry(id)) {
-                update(id, failedOpening(current->state));
-            }
-            co_return;
-        }
-        if (!keys.empty() || storesBefore == m_keyStores) {
-            break;
-        }
     }
     const WorkflowEntry* current = entry(id);
     if (current == nullptr) {
         co_return;
     }
-    if (keys.empty()) {
-        m_readers[id] = reader;
+    if (opened.isPasswordContainer()) {
+        m_readers[id] = opened.reader;
+        WorkflowNoctaV3 chosen;
+        chosen.filePath = path;
+        update(id, chosen);
+    } else if (opened.keyMissing) {
+        m_readers[id] = opened.reader;
         m_waitingForKeys.insert(id);
         update(id,
                withStatus(current->state, {.error = true, .message = noPrivateKeyMessage, .loading = false}));
-        co_return;
-    }
-    m_readers.erase(id);
-
-    try {
-        auto work = [reader, keys = std::move(keys)] {
-            return toByteArray(reader->decryptWithAnyPrivateKey(keys));
-        };
-        auto running = startInBackground(std::move(work));
-        reader.reset();
-        WorkflowNoctaV4 opened;
-        opened.filePath = path;
-        opened.decryptedData = (co_await running).take();
-        update(id, opened);
-    } catch (...) {
-        if (const WorkflowEntry* failed = entry(id)) {
-            update(id, failedOpening(failed->state));
-        }
+    } else {
+        m_readers.erase(id);
+        WorkflowNoctaV4 decrypted;
+        decrypted.filePath = path;
+        decrypted.decryptedData = *opened.spreadsheet;
+        update(id, decrypted);
     }
 }
 
 void WorkflowCubit::onKeysStored() {
-    ++m_keyStores;
     // Every container that waited for a key pair opens now, from what was read of it.
     const std::set<int> waiting = std::exchange(m_waitingForKeys, {});
     for (const int id : waiting) {
@@ -518,16 +457,12 @@ QCoro::Task<void> WorkflowCubit::decrypt() {
         update(id, chosen->copyWith({.error = true, .loading = false, .message = birthDateFormatMessage}));
         co_return;
     }
-    const std::string password = birthDate->toStdString();
 
     // From what was read when the container was opened: the file may have gone since.
     std::optional<QByteArray> decrypted;
     try {
-        auto work = [reader = kept->second, password] {
-            return toByteArray(reader->decryptWithPassword(password));
-        };
-        auto running = startInBackground(std::move(work));
-        decrypted = (co_await running).take();
+        auto decrypting = m_containers->decryptWithPassword(kept->second, *birthDate);
+        decrypted = co_await decrypting;
     } catch (...) {
         // Any failure here reads as a wrong birth date.
     }
@@ -638,7 +573,7 @@ void WorkflowCubit::declineReplace() {
 QCoro::Task<void> WorkflowCubit::writeTo(int id, QString target, QByteArray data, bool mayMoveDefault) {
     auto self = keepAlive();
     auto work = [target, data = std::move(data)] { return writeFileAtomically(target, data); };
-    auto running = startInBackground(std::move(work));
+    auto running = runInBackground(BackgroundPriority::low, std::move(work));
     const FileWriteFailure failure = (co_await running).take();
     const WorkflowEntry* written = entry(id);
     if (written == nullptr) {

@@ -15,6 +15,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/file_replacement.h"
 #include "platform/url_launcher.h"
+#include "repositories/container_repository.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/settings_repository.h"
 
@@ -149,9 +150,7 @@ private:
     std::shared_ptr<FileDialogs> m_dialogs;
     std::shared_ptr<UrlLauncher> m_urls;
     int m_keysListener = 0;
-    // Counts the key pairs stored while this holder runs: a lookup that started before a store
-    // answered with what was there before it.
-    int m_keyStores = 0;
+    std::shared_ptr<ContainerRepository> m_containers;
 
     WorkflowList m_list;
     ListenerList<WorkflowList> m_listListeners;
