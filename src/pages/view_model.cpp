@@ -6,7 +6,7 @@
 namespace dormelo {
 
 void ViewModel::componentComplete() {
-    if (bound()) {
+    if (m_bound) {
         return;
     }
     // A failure here would otherwise unwind through the QML engine.

@@ -94,14 +94,14 @@ void WorkflowContainerModel::show(const WorkflowList& list) {
 }
 
 WorkflowViewModel::WorkflowViewModel(QObject* parent)
-    : ViewModelOf(parent) {
+    : ViewModel(parent) {
     connect(&m_containers, &WorkflowContainerModel::chooseRequested, this, &WorkflowViewModel::select);
     connect(&m_containers, &WorkflowContainerModel::closeRequested, this, &WorkflowViewModel::closeContainer);
 }
 
 WorkflowViewModel::~WorkflowViewModel() {
-    if (cubit() && m_listListener != 0) {
-        cubit()->unlistenContainers(m_listListener);
+    if (m_cubit && m_listListener != 0) {
+        m_cubit->unlistenContainers(m_listListener);
     }
 }
 
@@ -113,23 +113,24 @@ void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
     if (!m_startFilePath.isEmpty()) {
         paths << m_startFilePath;
     }
-    start(&WorkflowCubit::openFiles, paths);
+    m_cubit.start(&WorkflowCubit::openFiles, paths);
 }
 
-void WorkflowViewModel::onBound() {
-    m_listListener = cubit()->listenToContainers([this](const WorkflowList& list) {
+void WorkflowViewModel::bindCubit(std::shared_ptr<WorkflowCubit> cubit) {
+    m_cubit.bind(std::move(cubit));
+    m_listListener = m_cubit->listenToContainers([this](const WorkflowList& list) {
         m_containers.show(list);
         emit containersChanged();
         // The replace question may be another container's.
         emit stateChanged();
     });
-    m_containers.show(cubit()->containers());
+    m_containers.show(m_cubit->containers());
     emit containersChanged();
 }
 
 const WorkflowList& WorkflowViewModel::list() const {
     static const WorkflowList none;
-    return cubit() ? cubit()->containers() : none;
+    return m_cubit ? m_cubit->containers() : none;
 }
 
 void WorkflowViewModel::setStartFilePaths(const QStringList& paths) {
@@ -155,7 +156,7 @@ bool WorkflowViewModel::canSaveAll() const {
 }
 
 bool WorkflowViewModel::picking() const {
-    return cubit() && cubit()->isPicking();
+    return m_cubit && m_cubit->isPicking();
 }
 
 bool WorkflowViewModel::replaceOffersSkip() const {
@@ -163,14 +164,14 @@ bool WorkflowViewModel::replaceOffersSkip() const {
 }
 
 void WorkflowViewModel::answerSaveAll(WorkflowCubit::SaveAllAnswer answer) {
-    start(&WorkflowCubit::answerSaveAll, answer);
+    m_cubit.start(&WorkflowCubit::answerSaveAll, answer);
 }
 
 void WorkflowViewModel::confirmReplace() {
     if (replaceOffersSkip()) {
         answerSaveAll(WorkflowCubit::SaveAllAnswer::replace);
     } else {
-        start(&WorkflowCubit::confirmReplace);
+        m_cubit.start(&WorkflowCubit::confirmReplace);
     }
 }
 
@@ -178,7 +179,7 @@ void WorkflowViewModel::declineReplace() {
     if (replaceOffersSkip()) {
         answerSaveAll(WorkflowCubit::SaveAllAnswer::cancel);
     } else {
-        call(&WorkflowCubit::declineReplace);
+        m_cubit.call(&WorkflowCubit::declineReplace);
     }
 }
 
@@ -195,7 +196,7 @@ void WorkflowViewModel::setStartFilePath(const QString& path) {
     m_startFilePath = path;
     emit startFilePathChanged();
     // Once the page runs, a new path opens at once, as if it had been chosen.
-    start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
+    m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
 }
 
 QStringList WorkflowViewModel::localPathsOf(const QList<QUrl>& urls) {
@@ -207,12 +208,12 @@ QStringList WorkflowViewModel::localPathsOf(const QList<QUrl>& urls) {
 }
 
 QString WorkflowViewModel::password() const {
-    const auto* chosen = as<WorkflowNoctaV3>();
+    const auto* chosen = m_cubit.as<WorkflowNoctaV3>();
     return chosen ? chosen->password : QString();
 }
 
 bool WorkflowViewModel::canSave() const {
-    const std::optional<QByteArray> data = decryptedDataOf(state());
+    const std::optional<QByteArray> data = decryptedDataOf(m_cubit.state());
     return data && !data->isEmpty();
 }
 
@@ -221,7 +222,7 @@ QString WorkflowViewModel::replaceQuestion() const {
     // container asked it.
     QString target = list().saveAllQuestion.target;
     if (target.isEmpty()) {
-        target = fieldsOf(state()).replaceTarget;
+        target = fieldsOf(m_cubit.state()).replaceTarget;
     }
     for (const WorkflowEntry& entry : list().entries) {
         if (target.isEmpty()) {

@@ -52,7 +52,7 @@ private:
     std::vector<Row> m_rows;
 };
 
-class WorkflowViewModel : public DORMELO_VIEW_MODEL(WorkflowCubit) {
+class WorkflowViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     // The container to open: the one named at start-up, opened as soon as the holder is built, and
@@ -100,21 +100,24 @@ public:
     explicit WorkflowViewModel(QObject* parent = nullptr);
     ~WorkflowViewModel() override;
 
+    void bindCubit(std::shared_ptr<WorkflowCubit> cubit);
+    [[nodiscard]] const std::shared_ptr<WorkflowCubit>& cubit() const { return m_cubit.get(); }
+
     [[nodiscard]] QString startFilePath() const { return m_startFilePath; }
     void setStartFilePath(const QString& path);
 
-    [[nodiscard]] Kind kind() const { return alternative<Kinds>(); }
-    [[nodiscard]] QString filePath() const { return displayedPath(fieldsOf(state()).filePath); }
-    [[nodiscard]] bool error() const { return fieldsOf(state()).error; }
-    [[nodiscard]] QString message() const { return fieldsOf(state()).message; }
-    [[nodiscard]] bool loading() const { return fieldsOf(state()).loading; }
+    [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
+    [[nodiscard]] QString filePath() const { return displayedPath(fieldsOf(m_cubit.state()).filePath); }
+    [[nodiscard]] bool error() const { return fieldsOf(m_cubit.state()).error; }
+    [[nodiscard]] QString message() const { return fieldsOf(m_cubit.state()).message; }
+    [[nodiscard]] bool loading() const { return fieldsOf(m_cubit.state()).loading; }
     [[nodiscard]] QString password() const;
-    void setPassword(const QString& text) { call(&WorkflowCubit::setPassword, text); }
-    [[nodiscard]] bool overrideDefault() const { return fieldsOf(state()).overrideDefault; }
-    void setOverrideDefault(bool flag) { call(&WorkflowCubit::setOverrideDefault, flag); }
+    void setPassword(const QString& text) { m_cubit.call(&WorkflowCubit::setPassword, text); }
+    [[nodiscard]] bool overrideDefault() const { return fieldsOf(m_cubit.state()).overrideDefault; }
+    void setOverrideDefault(bool flag) { m_cubit.call(&WorkflowCubit::setOverrideDefault, flag); }
     [[nodiscard]] bool canSave() const;
     [[nodiscard]] QString replaceQuestion() const;
-    [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(state()).savedPath.isEmpty(); }
+    [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(m_cubit.state()).savedPath.isEmpty(); }
     [[nodiscard]] bool replaceOffersSkip() const;
     [[nodiscard]] QStringList startFilePaths() const { return m_startFilePaths; }
     void setStartFilePaths(const QStringList& paths);
@@ -124,25 +127,25 @@ public:
     [[nodiscard]] bool canSaveAll() const;
     [[nodiscard]] bool picking() const;
 
-    Q_INVOKABLE void openFilePicker() { start(&WorkflowCubit::openFilePicker); }
-    Q_INVOKABLE void decrypt() { start(&WorkflowCubit::decrypt); }
-    Q_INVOKABLE void saveFile() { start(&WorkflowCubit::saveFile); }
+    Q_INVOKABLE void openFilePicker() { m_cubit.start(&WorkflowCubit::openFilePicker); }
+    Q_INVOKABLE void decrypt() { m_cubit.start(&WorkflowCubit::decrypt); }
+    Q_INVOKABLE void saveFile() { m_cubit.start(&WorkflowCubit::saveFile); }
     // The answers to the replace question, of a single save or of "Alle speichern".
     Q_INVOKABLE void confirmReplace();
     Q_INVOKABLE void declineReplace();
     Q_INVOKABLE void skipReplace();
-    Q_INVOKABLE void select(int entryId) { call(&WorkflowCubit::select, entryId); }
-    Q_INVOKABLE void closeContainer(int entryId) { call(&WorkflowCubit::closeContainer, entryId); }
-    Q_INVOKABLE void saveAll() { start(&WorkflowCubit::saveAll); }
+    Q_INVOKABLE void select(int entryId) { m_cubit.call(&WorkflowCubit::select, entryId); }
+    Q_INVOKABLE void closeContainer(int entryId) { m_cubit.call(&WorkflowCubit::closeContainer, entryId); }
+    Q_INVOKABLE void saveAll() { m_cubit.start(&WorkflowCubit::saveAll); }
     // A container handed over to the running window, added to the open ones.
     Q_INVOKABLE void openFile(const QString& path) {
-        start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
+        m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
     }
-    Q_INVOKABLE void openSavedFile() { call(&WorkflowCubit::openSavedFile); }
-    Q_INVOKABLE void openSavedFolder() { call(&WorkflowCubit::openSavedFolder); }
+    Q_INVOKABLE void openSavedFile() { m_cubit.call(&WorkflowCubit::openSavedFile); }
+    Q_INVOKABLE void openSavedFolder() { m_cubit.call(&WorkflowCubit::openSavedFolder); }
     // What was dropped on the window: the ".nocta" files open, anything else is refused.
     Q_INVOKABLE void openDropped(const QList<QUrl>& urls) {
-        start(&WorkflowCubit::openDropped, localPathsOf(urls));
+        m_cubit.start(&WorkflowCubit::openDropped, localPathsOf(urls));
     }
 
     // The local path of every address, "" for one that names no local file.
@@ -155,12 +158,12 @@ signals:
 
 protected:
     void setUp(RepositoryRegistry& registry) override;
-    void onBound() override;
 
 private:
     [[nodiscard]] const WorkflowList& list() const;
     void answerSaveAll(WorkflowCubit::SaveAllAnswer answer);
 
+    HeldCubit<WorkflowCubit> m_cubit{this};
     QString m_startFilePath;
     QStringList m_startFilePaths;
     WorkflowContainerModel m_containers;
