@@ -53,7 +53,7 @@ protected:
     }
     test::QmlHarness& h() { return *m_harness; }
     void waitIdle() {
-        ASSERT_TRUE(waitUntil([this] { return !fieldsOf(m_cubit->state()).loading; }));
+        ASSERT_TRUE(waitUntil([this] { return !fieldsOf(m_cubit->shown()).loading; }));
         QTest::qWait(20);
     }
     void typeAndDecrypt(const QString& birthDate) {
@@ -61,9 +61,9 @@ protected:
         ASSERT_NE(field, nullptr);
         field->setProperty("text", QString());
         h().typeText("birthDateField", birthDate);
-        const auto before = m_cubit->state();
+        const auto before = m_cubit->shown();
         h().click("decryptButton");
-        ASSERT_TRUE(waitUntil([&] { return m_cubit->state() != before; }));
+        ASSERT_TRUE(waitUntil([&] { return m_cubit->shown() != before; }));
         QTest::qWait(20);
     }
 
@@ -222,7 +222,7 @@ TEST_P(WorkflowViewTest, EachSituationShowsWhatThePhysicianSees) {
              runTask(m_cubit->setFilePath(path));
              m_dialogs->answerNext(QDir(filesFolder()).filePath("export"));
              h().click("saveButton");
-             EXPECT_TRUE(waitUntil([&] { return !fieldsOf(m_cubit->state()).message.isEmpty(); }));
+             EXPECT_TRUE(waitUntil([&] { return !fieldsOf(m_cubit->shown()).message.isEmpty(); }));
              return path;
          },
          [&](const QString& path) {
@@ -253,7 +253,7 @@ TEST_P(WorkflowViewTest, TheStartUpContainerIsOpenedAsSoonAsThePageShows) {
     show(path);
     ASSERT_TRUE(waitUntil([&] { return h().isShown("saveButton"); }));
     EXPECT_EQ(h().text("filePathLabel"), QDir::toNativeSeparators(path));
-    EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->state()));
+    EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->shown()));
 }
 
 TEST_P(WorkflowViewTest, AnEmptySpreadsheetOffersNoSaveControls) {
@@ -284,7 +284,7 @@ TEST_P(WorkflowViewTest, TheTickStartsClearForEveryContainer) {
     show();
     runTask(m_cubit->setFilePath(publicKeyContainer()));
     h().click("overrideDefaultCheckBox");
-    ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->state()).overrideDefault; }));
+    ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->shown()).overrideDefault; }));
     EXPECT_TRUE(h().item("overrideDefaultCheckBox")->property("checked").toBool());
 
     runTask(m_cubit->setFilePath(publicKeyContainer("Zweite.nocta")));
@@ -302,8 +302,8 @@ TEST_P(WorkflowViewTest, TheBirthDateFieldShowsItsFormAndEnterOrReturnDecrypts) 
         EXPECT_EQ(h().item("birthDateField")->property("placeholderText").toString(), "TT.MM.JJJJ");
         h().typeText("birthDateField", "1.2.1990");
         h().pressKey(key);
-        ASSERT_TRUE(waitUntil([&] { return decryptedDataOf(m_cubit->state()).has_value(); }));
-        EXPECT_EQ(decryptedDataOf(m_cubit->state()), test::spreadsheet);
+        ASSERT_TRUE(waitUntil([&] { return decryptedDataOf(m_cubit->shown()).has_value(); }));
+        EXPECT_EQ(decryptedDataOf(m_cubit->shown()), test::spreadsheet);
         EXPECT_TRUE(h().isShown("saveButton"));
     }
 }
@@ -485,7 +485,7 @@ TEST_P(WorkflowViewTest, EveryButtonAnswersThePressActionAndTheKeys) {
          },
          [&] { return waitUntil([&] { return m_dialogs->pendingAnswers() == 0; }); }},
         {"overrideDefaultCheckBox", [&] { runTask(m_cubit->setFilePath(publicKeyContainer())); },
-         [&] { return waitUntil([&] { return fieldsOf(m_cubit->state()).overrideDefault; }); }},
+         [&] { return waitUntil([&] { return fieldsOf(m_cubit->shown()).overrideDefault; }); }},
     };
     for (const auto& row : buttons) {
         for (const auto way : test::QuickDriver::everyPress) {
@@ -569,7 +569,7 @@ TEST_P(WorkflowViewTest, ReplacingAFileIsAskedFirstWithTheFocusOnAbbrechen) {
 
         round.act();
         ASSERT_TRUE(waitUntil([&] { return !h().isShown("replaceFileQuestion"); }));
-        ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->state()).replaceTarget.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->shown()).replaceTarget.isEmpty(); }));
         if (round.replaced) {
             EXPECT_TRUE(waitUntil([&] { return content() == test::spreadsheet; }));
             EXPECT_EQ(h().text("messageLabel"), "Entschlüsseln erfolgreich.");
@@ -666,7 +666,7 @@ TEST_P(WorkflowViewTest, SeveralContainersAreListedForEyesScreenReadersAndTheKey
     h().click("closeContainerButton");
     h().click("closeContainerButton");
     ASSERT_TRUE(waitUntil([&] { return !h().isShown("containerList"); }));
-    EXPECT_EQ(m_cubit->containers().entries.size(), 1u);
+    EXPECT_EQ(m_cubit->state().containers.size(), 1u);
 }
 
 TEST_P(WorkflowViewTest, TheListsControlsAnswerThePressActionAndTheKeys) {
@@ -676,9 +676,9 @@ TEST_P(WorkflowViewTest, TheListsControlsAnswerThePressActionAndTheKeys) {
         std::function<bool()> happened;
     } rows[] = {
         {"containerEntry",
-         [&] { return waitUntil([&] { return fieldsOf(m_cubit->state()).filePath.endsWith("A.nocta"); }); }},
+         [&] { return waitUntil([&] { return fieldsOf(m_cubit->shown()).filePath.endsWith("A.nocta"); }); }},
         {"closeContainerButton",
-         [&] { return waitUntil([&] { return m_cubit->containers().entries.size() == 1; }); }},
+         [&] { return waitUntil([&] { return m_cubit->state().containers.size() == 1; }); }},
         {"saveAllButton",
          [&] {
              return waitUntil([&] { return QFileInfo::exists(QDir(filesFolder()).filePath("B.xlsx")); });
@@ -691,7 +691,7 @@ TEST_P(WorkflowViewTest, TheListsControlsAnswerThePressActionAndTheKeys) {
             QFile::remove(QDir(filesFolder()).filePath("B.xlsx"));
             show();
             runTask(m_cubit->openFiles({publicKeyContainer("A.nocta"), publicKeyContainer("B.nocta")}));
-            m_cubit->select(m_cubit->containers().entries.back().id);
+            m_cubit->select(m_cubit->state().containers.back());
             ASSERT_NE(h().item(row.control), nullptr);
             QQuickItem* control = h().driver().all(row.control).front();
             control->forceActiveFocus(Qt::TabFocusReason);
@@ -757,7 +757,7 @@ TEST_P(WorkflowViewTest, SaveAllAsksBeforeReplacingWithTheFocusOnAbbrechen) {
 
         round.act();
         ASSERT_TRUE(waitUntil([&] { return !h().isShown("replaceFileQuestion"); }));
-        ASSERT_TRUE(waitUntil([&] { return !m_cubit->containers().savingAll; }));
+        ASSERT_TRUE(waitUntil([&] { return !m_cubit->state().savingAll; }));
         QFile b(exported("B.xlsx"));
         ASSERT_TRUE(b.open(QIODevice::ReadOnly));
         EXPECT_EQ(b.readAll(), round.bAfter);
@@ -776,9 +776,9 @@ TEST_P(WorkflowViewTest, SaveAllAsksBeforeReplacingWithTheFocusOnAbbrechen) {
     QTest::qWait(500);
     EXPECT_TRUE(h().isShown("replaceFileQuestion"));
     EXPECT_EQ(focused(), "replaceFileCancel");
-    EXPECT_TRUE(m_cubit->containers().savingAll);
+    EXPECT_TRUE(m_cubit->state().savingAll);
     h().pressKey(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !m_cubit->containers().savingAll; }));
+    ASSERT_TRUE(waitUntil([&] { return !m_cubit->state().savingAll; }));
     EXPECT_FALSE(h().isShown("replaceFileQuestion"));
     for (const QString name : {"B.xlsx", "C.xlsx"}) {
         QFile kept(exported(name));

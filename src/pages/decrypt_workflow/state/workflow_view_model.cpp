@@ -23,7 +23,7 @@ QVariant WorkflowContainerModel::data(const QModelIndex& index, int role) const 
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case EntryIdRole:
-        return row.id;
+        return index.row();
     case NameRole:
     case Qt::DisplayRole:
         return row.name;
@@ -47,14 +47,14 @@ QHash<int, QByteArray> WorkflowContainerModel::roleNames() const {
 
 std::vector<WorkflowContainerModel::Row> WorkflowContainerModel::rowsOf(const WorkflowList& list) {
     std::vector<Row> rows;
-    rows.reserve(list.entries.size());
-    for (const WorkflowEntry& entry : list.entries) {
-        const EntryStatus status = statusOf(entry.state);
-        rows.push_back({.id = entry.id,
-                        .name = fileNameOf(entry.filePath),
-                        .status = statusTextOf(entry.state),
+    rows.reserve(list.containers.size());
+    for (const auto& container : list.containers) {
+        const EntryStatus status = statusOf(container->state());
+        rows.push_back({.container = container.get(),
+                        .name = fileNameOf(container->path()),
+                        .status = statusTextOf(container->state()),
                         .error = status == EntryStatus::failed,
-                        .selected = entry.id == list.selectedId,
+                        .selected = container == list.selected,
                         .busy = status == EntryStatus::opening});
     }
     return rows;
@@ -65,7 +65,7 @@ void WorkflowContainerModel::show(const WorkflowList& list) {
     const auto sameIds = [](const std::vector<Row>& a, std::size_t from, const std::vector<Row>& b,
                             std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
-            if (a[from + i].id != b[from + i].id) {
+            if (a[from + i].container != b[from + i].container) {
                 return false;
             }
         }
@@ -100,8 +100,8 @@ WorkflowViewModel::WorkflowViewModel(QObject* parent)
 }
 
 WorkflowViewModel::~WorkflowViewModel() {
-    if (m_cubit && m_listListener != 0) {
-        m_cubit->unlistenContainers(m_listListener);
+    for (const auto& [container, listener] : m_followed) {
+        container->unlisten(listener);
     }
 }
 
@@ -116,21 +116,42 @@ void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
     m_cubit.start(&WorkflowCubit::openFiles, paths);
 }
 
-void WorkflowViewModel::bindCubit(std::shared_ptr<WorkflowCubit> cubit) {
-    m_cubit.bind(std::move(cubit));
-    m_listListener = m_cubit->listenToContainers([this](const WorkflowList& list) {
-        m_containers.show(list);
-        emit containersChanged();
-        // The replace question may be another container's.
-        emit stateChanged();
+void WorkflowViewModel::onState() {
+    // Listens to the containers that came, and no longer to those that left.
+    const WorkflowList& current = list();
+    std::erase_if(m_followed, [&current](const auto& followed) {
+        const bool listed = std::find(current.containers.begin(), current.containers.end(), followed.first) !=
+                            current.containers.end();
+        if (!listed) {
+            followed.first->unlisten(followed.second);
+        }
+        return !listed;
     });
-    m_containers.show(m_cubit->containers());
+    for (const auto& container : current.containers) {
+        const bool followed = std::any_of(m_followed.begin(), m_followed.end(),
+                                          [&container](const auto& f) { return f.first == container; });
+        if (!followed) {
+            m_followed.emplace_back(container, container->listen([this](const WorkflowState&) {
+                m_containers.show(list());
+                emit containersChanged();
+                emit stateChanged();
+            }));
+        }
+    }
+    m_containers.show(current);
     emit containersChanged();
+    ViewModel::onState();
 }
 
-const WorkflowList& WorkflowViewModel::list() const {
-    static const WorkflowList none;
-    return m_cubit ? m_cubit->containers() : none;
+std::shared_ptr<ContainerCubit> WorkflowViewModel::containerAt(int row) const {
+    const auto& containers = list().containers;
+    return row >= 0 && row < std::ssize(containers) ? containers[static_cast<std::size_t>(row)] : nullptr;
+}
+
+void WorkflowViewModel::startOnSelected(QCoro::Task<void> (ContainerCubit::*operation)()) {
+    if (const auto& selected = list().selected) {
+        fireAndForget((selected.get()->*operation)());
+    }
 }
 
 void WorkflowViewModel::setStartFilePaths(const QStringList& paths) {
@@ -149,18 +170,16 @@ bool WorkflowViewModel::canSaveAll() const {
     if (list().savingAll) {
         return false;
     }
-    return std::any_of(list().entries.begin(), list().entries.end(), [](const WorkflowEntry& entry) {
-        const std::optional<QByteArray> data = decryptedDataOf(entry.state);
-        return data && !data->isEmpty();
-    });
+    return std::any_of(list().containers.begin(), list().containers.end(),
+                       [](const auto& container) { return container->savableData().has_value(); });
 }
 
 bool WorkflowViewModel::picking() const {
-    return m_cubit && m_cubit->isPicking();
+    return list().picking;
 }
 
 bool WorkflowViewModel::replaceOffersSkip() const {
-    return list().saveAllQuestion.entryId != 0;
+    return list().saveAllQuestion.container != nullptr;
 }
 
 void WorkflowViewModel::answerSaveAll(WorkflowCubit::SaveAllAnswer answer) {
@@ -171,7 +190,9 @@ void WorkflowViewModel::confirmReplace() {
     if (replaceOffersSkip()) {
         answerSaveAll(WorkflowCubit::SaveAllAnswer::replace);
     } else {
-        m_cubit.start(&WorkflowCubit::confirmReplace);
+        if (const auto asking = list().asking()) {
+            fireAndForget(asking->confirmReplace());
+        }
     }
 }
 
@@ -179,7 +200,9 @@ void WorkflowViewModel::declineReplace() {
     if (replaceOffersSkip()) {
         answerSaveAll(WorkflowCubit::SaveAllAnswer::cancel);
     } else {
-        m_cubit.call(&WorkflowCubit::declineReplace);
+        if (const auto asking = list().asking()) {
+            asking->declineReplace();
+        }
     }
 }
 
@@ -208,13 +231,13 @@ QStringList WorkflowViewModel::localPathsOf(const QList<QUrl>& urls) {
 }
 
 QString WorkflowViewModel::password() const {
-    const auto* chosen = m_cubit.as<WorkflowNoctaV3>();
+    const WorkflowState state = shown();
+    const auto* chosen = std::get_if<WorkflowNoctaV3>(&state);
     return chosen ? chosen->password : QString();
 }
 
 bool WorkflowViewModel::canSave() const {
-    const std::optional<QByteArray> data = decryptedDataOf(m_cubit.state());
-    return data && !data->isEmpty();
+    return list().selected && list().selected->savableData().has_value();
 }
 
 QString WorkflowViewModel::replaceQuestion() const {
@@ -222,11 +245,8 @@ QString WorkflowViewModel::replaceQuestion() const {
     // container asked it.
     QString target = list().saveAllQuestion.target;
     if (target.isEmpty()) {
-        target = fieldsOf(m_cubit.state()).replaceTarget;
-    }
-    for (const WorkflowEntry& entry : list().entries) {
-        if (target.isEmpty()) {
-            target = fieldsOf(entry.state).replaceTarget;
+        if (const auto asking = list().asking()) {
+            target = fieldsOf(asking->state()).replaceTarget;
         }
     }
     if (target.isEmpty()) {

@@ -18,6 +18,7 @@ class WorkflowContainerModel : public QAbstractListModel {
     QML_ANONYMOUS
 
 public:
+    // The entry's id is its row.
     enum Role { EntryIdRole = Qt::UserRole + 1, NameRole, StatusRole, ErrorRole, SelectedRole, BusyRole };
 
     using QAbstractListModel::QAbstractListModel;
@@ -39,7 +40,7 @@ signals:
 
 private:
     struct Row {
-        int id = 0;
+        const ContainerCubit* container = nullptr;
         QString name;
         QString status;
         bool error = false;
@@ -100,24 +101,24 @@ public:
     explicit WorkflowViewModel(QObject* parent = nullptr);
     ~WorkflowViewModel() override;
 
-    void bindCubit(std::shared_ptr<WorkflowCubit> cubit);
+    void bindCubit(std::shared_ptr<WorkflowCubit> cubit) { m_cubit.bind(std::move(cubit)); }
     [[nodiscard]] const std::shared_ptr<WorkflowCubit>& cubit() const { return m_cubit.get(); }
 
     [[nodiscard]] QString startFilePath() const { return m_startFilePath; }
     void setStartFilePath(const QString& path);
 
-    [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
-    [[nodiscard]] QString filePath() const { return displayedPath(fieldsOf(m_cubit.state()).filePath); }
-    [[nodiscard]] bool error() const { return fieldsOf(m_cubit.state()).error; }
-    [[nodiscard]] QString message() const { return fieldsOf(m_cubit.state()).message; }
-    [[nodiscard]] bool loading() const { return fieldsOf(m_cubit.state()).loading; }
+    [[nodiscard]] Kind kind() const { return Kinds::of(shown()); }
+    [[nodiscard]] QString filePath() const { return displayedPath(fieldsOf(shown()).filePath); }
+    [[nodiscard]] bool error() const { return fieldsOf(shown()).error; }
+    [[nodiscard]] QString message() const { return fieldsOf(shown()).message; }
+    [[nodiscard]] bool loading() const { return fieldsOf(shown()).loading; }
     [[nodiscard]] QString password() const;
-    void setPassword(const QString& text) { m_cubit.call(&WorkflowCubit::setPassword, text); }
-    [[nodiscard]] bool overrideDefault() const { return fieldsOf(m_cubit.state()).overrideDefault; }
-    void setOverrideDefault(bool flag) { m_cubit.call(&WorkflowCubit::setOverrideDefault, flag); }
+    void setPassword(const QString& text) { onSelected(&ContainerCubit::setPassword, text); }
+    [[nodiscard]] bool overrideDefault() const { return fieldsOf(shown()).overrideDefault; }
+    void setOverrideDefault(bool flag) { onSelected(&ContainerCubit::setOverrideDefault, flag); }
     [[nodiscard]] bool canSave() const;
     [[nodiscard]] QString replaceQuestion() const;
-    [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(m_cubit.state()).savedPath.isEmpty(); }
+    [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(shown()).savedPath.isEmpty(); }
     [[nodiscard]] bool replaceOffersSkip() const;
     [[nodiscard]] QStringList startFilePaths() const { return m_startFilePaths; }
     void setStartFilePaths(const QStringList& paths);
@@ -128,21 +129,23 @@ public:
     [[nodiscard]] bool picking() const;
 
     Q_INVOKABLE void openFilePicker() { m_cubit.start(&WorkflowCubit::openFilePicker); }
-    Q_INVOKABLE void decrypt() { m_cubit.start(&WorkflowCubit::decrypt); }
-    Q_INVOKABLE void saveFile() { m_cubit.start(&WorkflowCubit::saveFile); }
+    Q_INVOKABLE void decrypt() { startOnSelected(&ContainerCubit::decrypt); }
+    Q_INVOKABLE void saveFile() { startOnSelected(&ContainerCubit::saveFile); }
     // The answers to the replace question, of a single save or of "Alle speichern".
     Q_INVOKABLE void confirmReplace();
     Q_INVOKABLE void declineReplace();
     Q_INVOKABLE void skipReplace();
-    Q_INVOKABLE void select(int entryId) { m_cubit.call(&WorkflowCubit::select, entryId); }
-    Q_INVOKABLE void closeContainer(int entryId) { m_cubit.call(&WorkflowCubit::closeContainer, entryId); }
+    Q_INVOKABLE void select(int entryId) { m_cubit.call(&WorkflowCubit::select, containerAt(entryId)); }
+    Q_INVOKABLE void closeContainer(int entryId) {
+        m_cubit.call(&WorkflowCubit::closeContainer, containerAt(entryId));
+    }
     Q_INVOKABLE void saveAll() { m_cubit.start(&WorkflowCubit::saveAll); }
     // A container handed over to the running window, added to the open ones.
     Q_INVOKABLE void openFile(const QString& path) {
         m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
     }
-    Q_INVOKABLE void openSavedFile() { m_cubit.call(&WorkflowCubit::openSavedFile); }
-    Q_INVOKABLE void openSavedFolder() { m_cubit.call(&WorkflowCubit::openSavedFolder); }
+    Q_INVOKABLE void openSavedFile() { onSelected(&ContainerCubit::openSavedFile); }
+    Q_INVOKABLE void openSavedFolder() { onSelected(&ContainerCubit::openSavedFolder); }
     // What was dropped on the window: the ".nocta" files open, anything else is refused.
     Q_INVOKABLE void openDropped(const QList<QUrl>& urls) {
         m_cubit.start(&WorkflowCubit::openDropped, localPathsOf(urls));
@@ -158,16 +161,28 @@ signals:
 
 protected:
     void setUp(RepositoryRegistry& registry) override;
+    void onState() override;
 
 private:
-    [[nodiscard]] const WorkflowList& list() const;
+    [[nodiscard]] const WorkflowList& list() const { return m_cubit.state(); }
+    [[nodiscard]] WorkflowState shown() const { return list().shown(); }
+    [[nodiscard]] std::shared_ptr<ContainerCubit> containerAt(int row) const;
+    template <typename... Params, typename... Args>
+    void onSelected(void (ContainerCubit::*operation)(Params...), Args&&... args) {
+        if (const auto& selected = list().selected) {
+            (selected.get()->*operation)(std::forward<Args>(args)...);
+        }
+    }
+    void startOnSelected(QCoro::Task<void> (ContainerCubit::*operation)());
     void answerSaveAll(WorkflowCubit::SaveAllAnswer answer);
 
     HeldCubit<WorkflowCubit> m_cubit{this};
     QString m_startFilePath;
     QStringList m_startFilePaths;
     WorkflowContainerModel m_containers;
-    int m_listListener = 0;
+    // Each listed container's state is shown too: the selected one's on the page, every one's in
+    // the list.
+    std::vector<std::pair<std::shared_ptr<ContainerCubit>, int>> m_followed;
 };
 
 static_assert(std::variant_size_v<WorkflowState> == WorkflowViewModel::PublicKeyContainer + 1);
