@@ -586,7 +586,8 @@ TEST_P(WorkflowViewTest, ReplacingAFileIsAskedFirstWithTheFocusOnAbbrechen) {
 // The entry of the list showing this file name; null when the list shows none.
 QQuickItem* entryNamed(test::QmlHarness& h, const QString& name) {
     for (QQuickItem* entry : h.driver().all("containerEntry")) {
-        if (entry->property("name").toString() == name) {
+        const auto* container = entry->property("container").value<ContainerViewModel*>();
+        if (container != nullptr && container->name() == name) {
             return entry;
         }
     }

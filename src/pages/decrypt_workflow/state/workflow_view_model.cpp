@@ -1,16 +1,9 @@
 #include "pages/decrypt_workflow/state/workflow_view_model.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace dormelo {
-
-namespace {
-
-QString fileNameOf(const QString& path) {
-    return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
-}
-
-} // namespace
 
 int WorkflowContainerModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -20,89 +13,77 @@ QVariant WorkflowContainerModel::data(const QModelIndex& index, int role) const 
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) {
         return {};
     }
-    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    ContainerViewModel* row = m_rows[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case EntryIdRole:
-        return index.row();
-    case NameRole:
-    case Qt::DisplayRole:
-        return row.name;
-    case StatusRole:
-        return row.status;
-    case ErrorRole:
-        return row.error;
+    case ContainerRole:
+        return QVariant::fromValue(row);
     case SelectedRole:
-        return row.selected;
-    case BusyRole:
-        return row.busy;
+        return row->container() == m_selected;
+    case Qt::DisplayRole:
+        return row->name();
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> WorkflowContainerModel::roleNames() const {
-    return {{EntryIdRole, "entryId"}, {NameRole, "name"},         {StatusRole, "status"},
-            {ErrorRole, "error"},     {SelectedRole, "selected"}, {BusyRole, "busy"}};
+    return {{ContainerRole, "container"}, {SelectedRole, "selected"}};
 }
 
-std::vector<WorkflowContainerModel::Row> WorkflowContainerModel::rowsOf(const WorkflowList& list) {
-    std::vector<Row> rows;
-    rows.reserve(list.containers.size());
-    for (const auto& container : list.containers) {
-        const EntryStatus status = statusOf(container->state());
-        rows.push_back({.container = container.get(),
-                        .name = fileNameOf(container->path()),
-                        .status = statusTextOf(container->state()),
-                        .error = status == EntryStatus::failed,
-                        .selected = container == list.selected,
-                        .busy = status == EntryStatus::opening});
-    }
-    return rows;
+ContainerViewModel* WorkflowContainerModel::viewOf(const std::shared_ptr<ContainerCubit>& container) const {
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(),
+                                    [&container](const auto* row) { return row->container() == container; });
+    return found == m_rows.end() ? nullptr : *found;
 }
 
 void WorkflowContainerModel::show(const WorkflowList& list) {
-    std::vector<Row> rows = rowsOf(list);
-    const auto sameIds = [](const std::vector<Row>& a, std::size_t from, const std::vector<Row>& b,
-                            std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (a[from + i].container != b[from + i].container) {
-                return false;
-            }
-        }
-        return true;
+    const auto& containers = list.containers;
+    const bool onlyAdded =
+        containers.size() >= m_rows.size() &&
+        std::equal(m_rows.begin(), m_rows.end(), containers.begin(),
+                   [](const auto* row, const auto& container) { return row->container() == container; });
+    const auto made = [this](const std::shared_ptr<ContainerCubit>& container) {
+        auto* row = new ContainerViewModel(container, this);
+        connect(row, &ContainerViewModel::stateChanged, this, &WorkflowContainerModel::containerChanged);
+        return row;
     };
-    // Rows keep their place (and the list its focus) where only their texts changed, and where
-    // containers were added at the end.
-    if (rows.size() >= m_rows.size() && sameIds(rows, 0, m_rows, m_rows.size())) {
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            if (!(m_rows[i] == rows[i])) {
-                m_rows[i] = rows[i];
-                const QModelIndex changed = index(static_cast<int>(i));
-                emit dataChanged(changed, changed);
+    if (onlyAdded) {
+        if (containers.size() > m_rows.size()) {
+            beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(containers.size()) - 1);
+            for (std::size_t i = m_rows.size(); i < containers.size(); ++i) {
+                m_rows.push_back(made(containers[i]));
             }
-        }
-        if (rows.size() > m_rows.size()) {
-            beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(rows.size()) - 1);
-            m_rows = std::move(rows);
             endInsertRows();
         }
-        return;
+    } else {
+        beginResetModel();
+        std::vector<ContainerViewModel*> rows;
+        for (const auto& container : containers) {
+            ContainerViewModel* kept = viewOf(container);
+            rows.push_back(kept ? kept : made(container));
+        }
+        for (ContainerViewModel* row : m_rows) {
+            if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
+                row->deleteLater();
+            }
+        }
+        m_rows = std::move(rows);
+        endResetModel();
     }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    if (m_selected != list.selected) {
+        m_selected = list.selected;
+        if (!m_rows.empty()) {
+            emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
+        }
+    }
 }
 
 WorkflowViewModel::WorkflowViewModel(QObject* parent)
     : ViewModel(parent) {
     connect(&m_containers, &WorkflowContainerModel::chooseRequested, this, &WorkflowViewModel::select);
     connect(&m_containers, &WorkflowContainerModel::closeRequested, this, &WorkflowViewModel::closeContainer);
-}
-
-WorkflowViewModel::~WorkflowViewModel() {
-    for (const auto& [container, listener] : m_followed) {
-        container->unlisten(listener);
-    }
+    // "Alle speichern" and the replace question follow every container.
+    connect(&m_containers, &WorkflowContainerModel::containerChanged, this, &WorkflowViewModel::stateChanged);
 }
 
 void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
@@ -117,41 +98,23 @@ void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
 }
 
 void WorkflowViewModel::onState() {
-    // Listens to the containers that came, and no longer to those that left.
-    const WorkflowList& current = list();
-    std::erase_if(m_followed, [&current](const auto& followed) {
-        const bool listed = std::find(current.containers.begin(), current.containers.end(), followed.first) !=
-                            current.containers.end();
-        if (!listed) {
-            followed.first->unlisten(followed.second);
-        }
-        return !listed;
-    });
-    for (const auto& container : current.containers) {
-        const bool followed = std::any_of(m_followed.begin(), m_followed.end(),
-                                          [&container](const auto& f) { return f.first == container; });
-        if (!followed) {
-            m_followed.emplace_back(container, container->listen([this](const WorkflowState&) {
-                m_containers.show(list());
-                emit containersChanged();
-                emit stateChanged();
-            }));
-        }
+    m_containers.show(list());
+    m_none.show(list().nothingSelected);
+    if (!m_shown || *m_shown != list().selected) {
+        m_shown = list().selected;
+        emit selectedChanged();
     }
-    m_containers.show(current);
-    emit containersChanged();
     ViewModel::onState();
+}
+
+ContainerViewModel* WorkflowViewModel::selected() const {
+    ContainerViewModel* view = m_containers.viewOf(list().selected);
+    return view ? view : const_cast<ContainerViewModel*>(&m_none);
 }
 
 std::shared_ptr<ContainerCubit> WorkflowViewModel::containerAt(int row) const {
     const auto& containers = list().containers;
     return row >= 0 && row < std::ssize(containers) ? containers[static_cast<std::size_t>(row)] : nullptr;
-}
-
-void WorkflowViewModel::startOnSelected(QCoro::Task<void> (ContainerCubit::*operation)()) {
-    if (const auto& selected = list().selected) {
-        fireAndForget((selected.get()->*operation)());
-    }
 }
 
 void WorkflowViewModel::setStartFilePaths(const QStringList& paths) {
@@ -160,56 +123,6 @@ void WorkflowViewModel::setStartFilePaths(const QStringList& paths) {
     }
     m_startFilePaths = paths;
     emit startFilePathsChanged();
-}
-
-QString WorkflowViewModel::notice() const {
-    return list().notice;
-}
-
-bool WorkflowViewModel::canSaveAll() const {
-    if (list().savingAll) {
-        return false;
-    }
-    return std::any_of(list().containers.begin(), list().containers.end(),
-                       [](const auto& container) { return container->savableData().has_value(); });
-}
-
-bool WorkflowViewModel::picking() const {
-    return list().picking;
-}
-
-bool WorkflowViewModel::replaceOffersSkip() const {
-    return list().saveAllQuestion.container != nullptr;
-}
-
-void WorkflowViewModel::answerSaveAll(WorkflowCubit::SaveAllAnswer answer) {
-    m_cubit.start(&WorkflowCubit::answerSaveAll, answer);
-}
-
-void WorkflowViewModel::confirmReplace() {
-    if (replaceOffersSkip()) {
-        answerSaveAll(WorkflowCubit::SaveAllAnswer::replace);
-    } else {
-        if (const auto asking = list().asking()) {
-            fireAndForget(asking->confirmReplace());
-        }
-    }
-}
-
-void WorkflowViewModel::declineReplace() {
-    if (replaceOffersSkip()) {
-        answerSaveAll(WorkflowCubit::SaveAllAnswer::cancel);
-    } else {
-        if (const auto asking = list().asking()) {
-            asking->declineReplace();
-        }
-    }
-}
-
-void WorkflowViewModel::skipReplace() {
-    if (replaceOffersSkip()) {
-        answerSaveAll(WorkflowCubit::SaveAllAnswer::skip);
-    }
 }
 
 void WorkflowViewModel::setStartFilePath(const QString& path) {
@@ -222,6 +135,37 @@ void WorkflowViewModel::setStartFilePath(const QString& path) {
     m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
 }
 
+bool WorkflowViewModel::canSaveAll() const {
+    return !list().savingAll && std::any_of(list().containers.begin(), list().containers.end(),
+                                            [](const auto& container) { return container->savableData(); });
+}
+
+void WorkflowViewModel::answerSaveAll(WorkflowCubit::SaveAllAnswer answer) {
+    m_cubit.start(&WorkflowCubit::answerSaveAll, answer);
+}
+
+void WorkflowViewModel::confirmReplace() {
+    if (replaceOffersSkip()) {
+        answerSaveAll(WorkflowCubit::SaveAllAnswer::replace);
+    } else if (const auto asking = list().asking()) {
+        fireAndForget(asking->confirmReplace());
+    }
+}
+
+void WorkflowViewModel::declineReplace() {
+    if (replaceOffersSkip()) {
+        answerSaveAll(WorkflowCubit::SaveAllAnswer::cancel);
+    } else if (const auto asking = list().asking()) {
+        asking->declineReplace();
+    }
+}
+
+void WorkflowViewModel::skipReplace() {
+    if (replaceOffersSkip()) {
+        answerSaveAll(WorkflowCubit::SaveAllAnswer::skip);
+    }
+}
+
 QStringList WorkflowViewModel::localPathsOf(const QList<QUrl>& urls) {
     QStringList paths;
     for (const QUrl& url : urls) {
@@ -230,24 +174,12 @@ QStringList WorkflowViewModel::localPathsOf(const QList<QUrl>& urls) {
     return paths;
 }
 
-QString WorkflowViewModel::password() const {
-    const WorkflowState state = shown();
-    const auto* chosen = std::get_if<WorkflowNoctaV3>(&state);
-    return chosen ? chosen->password : QString();
-}
-
-bool WorkflowViewModel::canSave() const {
-    return list().selected && list().selected->savableData().has_value();
-}
-
 QString WorkflowViewModel::replaceQuestion() const {
     // The question of "Alle speichern" first; otherwise that of a single save, whichever
     // container asked it.
     QString target = list().saveAllQuestion.target;
-    if (target.isEmpty()) {
-        if (const auto asking = list().asking()) {
-            target = fieldsOf(asking->state()).replaceTarget;
-        }
+    if (const auto asking = list().asking(); target.isEmpty() && asking) {
+        target = fieldsOf(asking->state()).replaceTarget;
     }
     if (target.isEmpty()) {
         return {};
