@@ -96,6 +96,9 @@ public:
     // saved under that name is left out.
     QCoro::Task<void> saveAll();
     QCoro::Task<void> answerSaveAll(SaveAllAnswer answer);
+    // The answer to whichever replace question stands: that of "Alle speichern", or else the
+    // question of a single save (which cannot be skipped; cancel keeps its spreadsheet ready).
+    QCoro::Task<void> answerReplaceQuestion(SaveAllAnswer answer);
 
 protected:
     void onClosed() override;
