@@ -22,20 +22,28 @@ DormeloWindow {
     }
 
     // The screen that the app-wide state calls for, built afresh whenever it changes.
-    StateLoader {
+    ScreenLoader {
         id: screens
 
         objectName: "screenLoader"
         anchors.fill: parent
         focus: true
         shows: mainAppViewModel.screen
-        onBuild: screen => {
+        mainApp: mainAppViewModel
+        onBuild: screen => sourceComponent = content(screen)
+
+        function content(screen: int): Component {
             switch (screen) {
-            case MainAppViewModel.Login: return setSource(Qt.resolvedUrl("LoginScreen.qml"), { mainApp: mainAppViewModel })
-            case MainAppViewModel.WaitForValidation: return setSource(Qt.resolvedUrl("ValidationScreen.qml"), { mainApp: mainAppViewModel })
-            case MainAppViewModel.Workflow: return setSource(Qt.resolvedUrl("WorkflowScreen.qml"), { mainApp: mainAppViewModel })
-            default: return setSource(Qt.resolvedUrl("InitialScreen.qml"), {})
+            case MainAppViewModel.Login: return loginScreen
+            case MainAppViewModel.WaitForValidation: return validationScreen
+            case MainAppViewModel.Workflow: return workflowScreen
+            default: return initialScreen
             }
         }
+
+        Component { id: loginScreen; LoginScreen { mainApp: (parent as ScreenLoader).mainApp } }
+        Component { id: validationScreen; ValidationScreen { mainApp: (parent as ScreenLoader).mainApp } }
+        Component { id: workflowScreen; WorkflowScreen { mainApp: (parent as ScreenLoader).mainApp } }
+        Component { id: initialScreen; InitialScreen {} }
     }
 }
