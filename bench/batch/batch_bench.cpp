@@ -104,7 +104,7 @@ double noctaOneAfterAnother(const bench::ManyContainers& containers) {
     }
     const auto begin = Clock::now();
     for (const QString& container : containers.paths()) {
-        const QString name = WorkflowCubit::_outputFileName(container) + QStringLiteral(".xlsx");
+        const QString name = ContainerCubit::_outputFileName(container) + QStringLiteral(".xlsx");
         run({DORMELO_NOCTA_PATH, "decrypt", "--key-backup", containers.keyBackupPath().toStdString(),
              container.toStdString(), "-o", output.filePath(name).toStdString()});
     }

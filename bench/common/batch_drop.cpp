@@ -18,9 +18,9 @@ QCoro::Task<int> dropAndSaveAll(std::shared_ptr<WorkflowCubit> workflow, QString
     co_await opening;
     auto saving = workflow->saveAll();
     co_await saving;
-    const auto& entries = workflow->containers().entries;
-    co_return int(std::count_if(entries.begin(), entries.end(), [&paths](const WorkflowEntry& entry) {
-        return paths.contains(entry.filePath) && statusOf(entry.state) == EntryStatus::saved;
+    const auto& containers = workflow->state().containers;
+    co_return int(std::count_if(containers.begin(), containers.end(), [&paths](const auto& container) {
+        return paths.contains(container->path()) && statusOf(container->state()) == EntryStatus::saved;
     }));
 }
 

@@ -104,10 +104,10 @@ void decodeContainer(test::AccountFixture& account, const RsaKeyPair& pair) {
                                                  std::make_shared<RecordingUrlLauncher>());
     // The opening publishes its loading state before the first tick.
     const Gaps gap = longestGap([&] { return cubit->setFilePath(containers.paths().front()); },
-                                [&] { return !fieldsOf(cubit->state()).loading; });
-    if (!std::holds_alternative<WorkflowNoctaV4>(cubit->state())) {
+                                [&] { return !fieldsOf(cubit->shown()).loading; });
+    if (!std::holds_alternative<WorkflowNoctaV4>(cubit->shown())) {
         std::printf("event-loop gap max: decode-1MiB not decoded: %s\n",
-                    fieldsOf(cubit->state()).message.toStdString().c_str());
+                    fieldsOf(cubit->shown()).message.toStdString().c_str());
         return;
     }
     report("decode-1MiB", gap);

@@ -189,12 +189,19 @@ private:
     std::size_t m_blockLength = 0;
 };
 
-AsymmetricEncryption::AsymmetricEncryption(RsaPrivateKey privateKey)
-    : m_privateKey(std::move(privateKey)) {}
+AsymmetricEncryption::AsymmetricEncryption(const RsaPrivateKey& privateKey) {
+    try {
+        m_cipher = std::make_shared<const RsaOaepCipher>(privateKey);
+    } catch (const NoctaDecodingException&) {
+        m_failure = std::current_exception();
+    }
+}
 
 Bytes AsymmetricEncryption::decrypt(std::span<const std::uint8_t> bytes) const {
-    const RsaOaepCipher cipher(m_privateKey);
-    return _processInBlocks(cipher, bytes);
+    if (m_failure) {
+        std::rethrow_exception(m_failure);
+    }
+    return _processInBlocks(*m_cipher, bytes);
 }
 
 Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,

@@ -3,15 +3,19 @@
 
 #include "container/rsa_key.h"
 
+#include <exception>
+#include <memory>
 #include <span>
 
 namespace dormelo {
 
 class RsaOaepCipher;
 
+// Made once per key: the key's CRT values are computed when it is made, not for each container.
+// Copies share what was computed, and may decrypt on several threads at once.
 class AsymmetricEncryption {
 public:
-    explicit AsymmetricEncryption(RsaPrivateKey privateKey);
+    explicit AsymmetricEncryption(const RsaPrivateKey& privateKey);
 
     // The payload is a run of blocks of exactly the modulus' byte length; the result is their messages
     // concatenated in file order. Throws NoctaDecodingException for an inconsistent key, a trailing
@@ -24,7 +28,9 @@ private:
     [[nodiscard]] static Bytes _processInBlocks(const RsaOaepCipher& cipher,
                                                 std::span<const std::uint8_t> bytes);
 
-    RsaPrivateKey m_privateKey;
+    std::shared_ptr<const RsaOaepCipher> m_cipher;
+    // An inconsistent key fails where it is used, as any other key that does not fit.
+    std::exception_ptr m_failure;
 };
 
 } // namespace dormelo

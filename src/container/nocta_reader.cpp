@@ -69,17 +69,23 @@ Bytes NoctaReader::decryptWithPassword(std::string_view password) && {
 }
 
 Bytes NoctaReader::decryptWithPrivateKey(const RsaPrivateKey& privateKey) const {
-    if (m_encryptionType != EncryptionType::asymmetric) {
-        throw NoctaParseExpection();
-    }
-    return AsymmetricEncryption(privateKey).decrypt(payload());
+    const AsymmetricEncryption key(privateKey);
+    return decryptWithAnyPrivateKey(std::span<const AsymmetricEncryption>(&key, 1));
 }
 
 Bytes NoctaReader::decryptWithAnyPrivateKey(std::span<const RsaPrivateKey> privateKeys) const {
+    const std::vector<AsymmetricEncryption> prepared(privateKeys.begin(), privateKeys.end());
+    return decryptWithAnyPrivateKey(std::span<const AsymmetricEncryption>(prepared));
+}
+
+Bytes NoctaReader::decryptWithAnyPrivateKey(std::span<const AsymmetricEncryption> privateKeys) const {
+    if (m_encryptionType != EncryptionType::asymmetric) {
+        throw NoctaParseExpection();
+    }
     std::exception_ptr firstFailure;
-    for (const RsaPrivateKey& privateKey : privateKeys) {
+    for (const AsymmetricEncryption& privateKey : privateKeys) {
         try {
-            return decryptWithPrivateKey(privateKey);
+            return privateKey.decrypt(payload());
         } catch (const NoctaDecodingException&) {
             if (!firstFailure) {
                 firstFailure = std::current_exception();

@@ -2,6 +2,7 @@
 // works from what the reader holds.
 #pragma once
 
+#include "container/asymmetric_encryption.h"
 #include "container/nocta.h"
 #include "container/rsa_key.h"
 
@@ -42,6 +43,8 @@ public:
     // order (the current key, then older ones). When none fits, the failure of the first key is
     // raised; with no key at all, NoctaDecodingException.
     [[nodiscard]] Bytes decryptWithAnyPrivateKey(std::span<const RsaPrivateKey> privateKeys) const;
+    // The same with keys prepared once for several containers.
+    [[nodiscard]] Bytes decryptWithAnyPrivateKey(std::span<const AsymmetricEncryption> privateKeys) const;
 
     // The hull alone, with the payload still in Base64.
     [[nodiscard]] static Nocta decryptHull(std::span<const std::uint8_t> bytes);

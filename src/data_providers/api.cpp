@@ -234,7 +234,7 @@ QCoro::Task<QString> Api::login(QString email, QString password) {
         // A maintenance page or a proxy's answer, not a sign-in.
         throw ApiConnectionServerNotReachableException();
     }
-    // A copy: GCC 12 moves from the operand of co_return even when it is a member.
+    // A copy before co_return (see core/run_in_background.h).
     const QString token = m_token;
     co_return token;
 }

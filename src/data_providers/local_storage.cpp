@@ -36,8 +36,7 @@ LocalStorage::LocalStorage(std::shared_ptr<PreferencesStore> preferences,
 
 QCoro::Task<std::optional<QString>> LocalStorage::get(QString key) {
     if (protectedKeys.contains(key)) {
-        // Awaited before it is tested: GCC 12 destroys the awaited task a second time when an
-        // `if` whose condition suspended is left by co_return.
+        // Awaited before it is tested (see core/run_in_background.h).
         std::optional<QString> secret = co_await m_secrets->read(key);
         if (secret) {
             co_return secret;

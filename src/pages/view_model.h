@@ -1,6 +1,8 @@
-// How QML shows a state holder. A page's view-model derives from ViewModelOf<Holder>: QML creates it,
-// and once its properties are set it builds its holder from the repositories of its engine (setUp).
-// The base binds the holder, closes it with the page, and starts its operations without waiting.
+// How QML shows a state holder. A page's view-model derives from ViewModel and keeps its holder in a
+// HeldCubit member: QML creates the view-model, and once its properties are set it builds its holder
+// from the repositories of its engine (setUp).
+// A view-model names the base with its namespace, `public dormelo::ViewModel`: the QML type
+// registration finds a base only by the name as written.
 #pragma once
 
 #include "core/cubit_binding.h"
@@ -12,10 +14,13 @@
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
-#include <QtQmlIntegration/qqmlintegration.h>
+#include <QtQml/qqml.h>
 #include <memory>
 #include <utility>
 #include <variant>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace dormelo {
 
@@ -35,29 +40,38 @@ signals:
     void stateChanged();
 
 protected:
-    [[nodiscard]] virtual bool bound() const = 0;
     // Builds and binds the holder; not called when a C++ owner bound one already.
     virtual void setUp(RepositoryRegistry& registry) = 0;
+    // Every state the holder publishes, and once when a holder is bound.
+    virtual void onState() { emit stateChanged(); }
+
+private:
+    template <typename C>
+    friend class HeldCubit;
+
+    bool m_bound = false;
 };
 
+// The state holder a view-model shows, kept as its member: binds it, closes it with the
+// view-model, reads its state and starts its operations without waiting.
 template <typename C>
-class ViewModelOf : public ViewModel {
+class HeldCubit {
 public:
     using State = typename C::StateType;
 
-    using ViewModel::ViewModel;
+    explicit HeldCubit(ViewModel* owner)
+        : m_owner(owner) {}
 
-    // Shows this holder from now on; the previous one is closed. Tests and C++ owners call it
-    // before the view-model is complete; setUp calls it otherwise.
-    void bindCubit(std::shared_ptr<C> cubit) {
-        m_cubit.bind(std::move(cubit), [this] { onState(); });
-        onBound();
-        onState();
+    // Shows this holder from now on; the previous one is closed. Tests and C++ owners bind one
+    // before the view-model is complete; setUp does otherwise.
+    void bind(std::shared_ptr<C> cubit) {
+        m_cubit.bind(std::move(cubit), [owner = m_owner] { owner->onState(); });
+        m_owner->m_bound = true;
+        m_owner->onState();
     }
-    [[nodiscard]] const std::shared_ptr<C>& cubit() const { return m_cubit.get(); }
-
-protected:
-    [[nodiscard]] bool bound() const override { return static_cast<bool>(m_cubit); }
+    [[nodiscard]] const std::shared_ptr<C>& get() const { return m_cubit.get(); }
+    [[nodiscard]] explicit operator bool() const { return static_cast<bool>(m_cubit); }
+    C* operator->() const { return m_cubit.get().get(); }
 
     // The holder's state; before a holder is bound, the first alternative, as a new holder starts.
     [[nodiscard]] const State& state() const {
@@ -82,33 +96,33 @@ protected:
 
     // An operation of the holder, started without waiting; nothing while no holder is bound.
     template <typename... Params, typename... Args>
-    void start(QCoro::Task<void> (C::*operation)(Params...), Args&&... args) {
+    void start(QCoro::Task<void> (C::*operation)(Params...), Args&&... args) const {
         if (m_cubit) {
             fireAndForget((m_cubit.get().get()->*operation)(std::forward<Args>(args)...));
         }
     }
     template <typename... Params, typename... Args>
-    void call(void (C::*operation)(Params...), Args&&... args) {
+    void call(void (C::*operation)(Params...), Args&&... args) const {
         if (m_cubit) {
             (m_cubit.get().get()->*operation)(std::forward<Args>(args)...);
         }
     }
 
-    virtual void onState() { emit stateChanged(); }
-    // A holder was bound: where a view-model listens to more of it than its state.
-    virtual void onBound() {}
-
 private:
+    ViewModel* m_owner;
     CubitBinding<C> m_cubit;
 };
 
-// The base a page's view-model names: `class LoginViewModel : public DORMELO_VIEW_MODEL(LoginCubit)`.
-// moc and the QML tools see ViewModel, the QObject beneath; the template adds no meta-object.
-#ifdef Q_MOC_RUN
-#define DORMELO_VIEW_MODEL(Holder) dormelo::ViewModel
-#else
-#define DORMELO_VIEW_MODEL(Holder) ViewModelOf<Holder>
-#endif
+// QML's RepositoryRegistry: the registry attached to the engine (PerEngine), owned by the window.
+struct RepositoryRegistrySingleton {
+    Q_GADGET
+    QML_FOREIGN(dormelo::RepositoryRegistry)
+    QML_NAMED_ELEMENT(RepositoryRegistry)
+    QML_SINGLETON
+
+public:
+    static RepositoryRegistry* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+};
 
 // A path as the physician reads it, with the platform's separators: C:\Daten where the dialogs
 // give C:/Daten. Only for showing; paths are kept and stored as they came.

@@ -146,12 +146,14 @@ QCoro::Task<void> ClientRepository::registerClient(QString email, QString passwo
     }
 }
 
-QCoro::Task<void> ClientRepository::update(QString publicKey) {
+QCoro::Task<void> ClientRepository::update(QString publicKey, SignIn signIn) {
     ordered_json fields = ordered_json::object();
     fields["publicKey"] = publicKey.toStdString();
     ordered_json data;
     try {
-        co_await authorize();
+        if (signIn == SignIn::check) {
+            co_await authorize();
+        }
         data = co_await m_api.updateUser(std::move(fields));
     } catch (const ApiConnectionRefusedException&) {
         throw ClientUpdateException();

@@ -35,8 +35,10 @@ public:
     // the server made it, also when the mail request fails.
     QCoro::Task<void> registerClient(QString email, QString password, QString passwordRepeat,
                                      QString jobTitle, QString displayName, QString address);
+    // Whether a request still has to make sure of the sign-in, or its operation did so already.
+    enum class SignIn { check, checkedForThisOperation };
     // Uploads the public key.
-    QCoro::Task<void> update(QString publicKey);
+    QCoro::Task<void> update(QString publicKey, SignIn signIn = SignIn::check);
     QCoro::Task<void> logout();
     QCoro::Task<void> requestPasswordReset();
     QCoro::Task<void> requestVerificationEmail();

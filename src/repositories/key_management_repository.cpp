@@ -46,7 +46,7 @@ QStringList olderRecordsOf(const std::optional<QString>& entry) {
     return records;
 }
 
-// Made outside the coroutines: GCC 12 miscompiles brace lists inside them.
+// Made outside the coroutines (see core/run_in_background.h).
 KeySaveResult failedSave(KeySaveFailure failure, bool previousPairKept) {
     KeySaveResult result;
     result.failure = failure;
@@ -99,8 +99,8 @@ QCoro::Task<KeySaveResult> KeyManagementRepository::storeKeys(RsaPrivateKey priv
     const QString publicName = QString::fromLatin1(publicKeyStorageKey);
     const QString privateName = QString::fromLatin1(privateKeyStorageKey);
     const QString newPrivate = encode(privateKey);
-    // Every awaited result is taken into a variable before it is tested: GCC 12 destroys the
-    // awaited task a second time when an `if` whose condition suspended is left by co_return.
+    // Every awaited result is taken into a variable before it is tested (see
+    // core/run_in_background.h).
     const SecretStore::CheckedRead previousRead = co_await m_storage.getChecked(privateName);
     const std::optional<QString> previousPublic = co_await m_storage.get(publicName);
     // A keyring that does not answer may still hold a key: replacing it unseen would lose it.
@@ -264,8 +264,8 @@ QCoro::Task<std::vector<RsaPrivateKey>> KeyManagementRepository::getDecryptionKe
 }
 
 QCoro::Task<bool> KeyManagementRepository::deleteKeys() {
-    // Awaited into named values first: with a store that really suspends (the system keyring),
-    // GCC 12 resumed an already destroyed frame of the form `if (!co_await ...)` here.
+    // Awaited into named values first (see core/run_in_background.h): with a store that really
+    // suspends (the system keyring), `if (!co_await ...)` resumed a destroyed frame here.
     const bool privateRemoved = co_await m_storage.remove(QString::fromLatin1(privateKeyStorageKey));
     if (!privateRemoved) {
         co_return false;

@@ -6,6 +6,7 @@
 #include "data_providers/api.h"
 #include "handout/pdf_tools.h"
 #include "pages/components/theme_controller.h"
+#include "pages/decrypt_workflow/state/container_view_model.h"
 #include "platform/file_dialogs.h"
 #include "platform/secret_store.h"
 #include "platform/url_launcher.h"
@@ -248,7 +249,8 @@ protected:
     // The entry of the list of open containers that shows this file name; null while none does.
     [[nodiscard]] QQuickItem* listEntry(const QString& name) const {
         for (QQuickItem* entry : ui.all(QStringLiteral("containerEntry"))) {
-            if (entry->property("name").toString() == name) {
+            const auto* container = entry->property("container").value<ContainerViewModel*>();
+            if (container != nullptr && container->name() == name) {
                 return entry;
             }
         }

@@ -36,7 +36,7 @@ Workflow plain(bool loading, bool error = false, QString message = {}) {
 class WorkflowCubitTest : public ::testing::Test, public test::WorkflowFixture {
 protected:
     void SetUp() override {
-        m_cubit->listen([this](const WorkflowState& state) { m_published.push_back(state); });
+        m_shown.emplace(m_cubit, [this](const WorkflowState& state) { m_published.push_back(state); });
     }
 
     // Runs an operation and returns what it published. Operations start at once, so they are
@@ -46,9 +46,12 @@ protected:
         runTask(operation());
         return m_published;
     }
-    // The picker starts the opening without waiting for it: wait until it has settled.
+    // The picker starts the opening without waiting for it: wait until it has settled, the
+    // containers in the background included (the keys read for one run of openings serve every
+    // container that joins it).
     void settle() {
-        ASSERT_TRUE(waitUntil([this] { return !fieldsOf(m_cubit->state()).loading; }));
+        ASSERT_TRUE(
+            waitUntil([this] { return !fieldsOf(m_cubit->shown()).loading && test::allSettled(*m_cubit); }));
     }
     QString storedDefaultFolder() {
         return runTask(m_settings->get()).defaultExportFilePath.value_or("<none>");
@@ -57,6 +60,7 @@ protected:
     std::shared_ptr<WorkflowCubit> m_cubit =
         std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
     std::vector<WorkflowState> m_published;
+    std::optional<test::ShownStates> m_shown;
 };
 
 TEST_F(WorkflowCubitTest, StatesCompareAndCopyByTheirOwnRules) {
@@ -113,34 +117,34 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
              bytes[bytes.size() / 2] ^= 0x01;
              return put("Kaputt.nocta", bytes);
          },
-         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
         {"no key pair, public-key container", false, [&] { return publicKeyContainer(); },
-         [&](const QString&) { return failed(WorkflowCubit::noPrivateKeyMessage); }},
+         [&](const QString&) { return failed(ContainerCubit::noPrivateKeyMessage); }},
         {"not a container", true,
          [&] {
              return put("Notiz.nocta", Bytes{'h', 'a', 'l', 'l', 'o'});
          },
-         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
         {"damaged container", true,
          [&] {
              Bytes bytes = writePublicKeyContainer(test::toBytes(spreadsheet), keyPair().publicKey);
              bytes[bytes.size() / 2] ^= 0x01;
              return put("Kaputt.nocta", bytes);
          },
-         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
         {"another physician's container", true,
          [&] {
              return put("Fremd.nocta",
                         writePublicKeyContainer(test::toBytes(spreadsheet), otherKeyPair().publicKey));
          },
-         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
         {"another hull key", true,
          [&] {
              return put("Hülle.nocta", sealHull(Bytes{'{', '}'}, "0123456789abcdef0123456789abcdef"));
          },
-         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
         {"vanished file", true, [&] { return QDir(filesFolder()).filePath("Weg.nocta"); },
-         [&](const QString&) { return failed(WorkflowCubit::openFailedMessage); }},
+         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +154,7 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
         }
         auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
         std::vector<WorkflowState> published;
-        cubit->listen([&](const WorkflowState& s) { published.push_back(s); });
+        const test::ShownStates following(cubit, [&](const WorkflowState& s) { published.push_back(s); });
         const QString path = c.file();
         runTask(cubit->setFilePath(path));
         EXPECT_EQ(published, (std::vector<WorkflowState>{plain(true), c.expected(path)}));
@@ -161,7 +165,7 @@ TEST_F(WorkflowCubitTest, AStoredKeyRecordThatCannotBeReadFailsOnlyPublicKeyCont
     ASSERT_TRUE(runTask(LocalStorage::instance().set("private_key", "kein Schlüssel")));
     EXPECT_EQ(
         publishedBy([&] { return m_cubit->setFilePath(publicKeyContainer()); }),
-        (std::vector<WorkflowState>{plain(true), plain(false, true, WorkflowCubit::openFailedMessage)}));
+        (std::vector<WorkflowState>{plain(true), plain(false, true, ContainerCubit::openFailedMessage)}));
     // A password container does not ask for the key at all.
     const QString path = passwordContainer();
     EXPECT_EQ(publishedBy([&] { return m_cubit->setFilePath(path); }),
@@ -174,11 +178,11 @@ TEST_F(WorkflowCubitTest, APasswordContainerDecryptsWithoutAKeyPair) {
                     .getPrivateKey()));
     const QString path = passwordContainer();
     runTask(m_cubit->setFilePath(path));
-    ASSERT_EQ(m_cubit->state(), WorkflowState(passwordState(path)));
-    m_cubit->setPassword(QString::fromUtf8(test::birthDate.data(), 10));
-    runTask(m_cubit->decrypt());
-    EXPECT_EQ(decryptedDataOf(m_cubit->state()), spreadsheet);
-    EXPECT_FALSE(fieldsOf(m_cubit->state()).error);
+    ASSERT_EQ(m_cubit->shown(), WorkflowState(passwordState(path)));
+    test::onSelected(m_cubit, &ContainerCubit::setPassword, QString::fromUtf8(test::birthDate.data(), 10));
+    runTask(test::onSelected(m_cubit, &ContainerCubit::decrypt));
+    EXPECT_EQ(decryptedDataOf(m_cubit->shown()), spreadsheet);
+    EXPECT_FALSE(fieldsOf(m_cubit->shown()).error);
 }
 
 TEST_F(WorkflowCubitTest, PathsThatAreNoContainersAreIgnored) {
@@ -210,11 +214,11 @@ TEST_F(WorkflowCubitTest, ThePickerShowsLoadingWhileOpenAndReturnsOnCancelOrAFor
         m_dialogs->holdNext();
         auto picking = m_cubit->openFilePicker();
         ASSERT_TRUE(m_dialogs->isHolding());
-        EXPECT_EQ(m_cubit->state(), WorkflowState(plain(true)));
+        EXPECT_EQ(m_cubit->shown(), WorkflowState(plain(true)));
         m_dialogs->release(c.answer);
         runTask(std::move(picking));
         settle();
-        EXPECT_EQ(m_cubit->state(), c.expected);
+        EXPECT_EQ(m_cubit->shown(), c.expected);
     }
     ASSERT_FALSE(m_dialogs->openRequests().isEmpty());
     const OpenFileRequest request = m_dialogs->openRequests().front();
@@ -227,17 +231,17 @@ TEST_F(WorkflowCubitTest, ChoosingANewFileStartsOverWithoutTickOrPassword) {
     storeKeyPair();
     const QString first = passwordContainer();
     runTask(m_cubit->setFilePath(first));
-    m_cubit->setPassword("geheim");
-    m_cubit->setOverrideDefault(true);
+    test::onSelected(m_cubit, &ContainerCubit::setPassword, "geheim");
+    test::onSelected(m_cubit, &ContainerCubit::setOverrideDefault, true);
     const QString second = passwordContainer("Zweite.nocta");
     runTask(m_cubit->setFilePath(second));
-    EXPECT_EQ(m_cubit->state(), WorkflowState(passwordState(second)));
+    EXPECT_EQ(m_cubit->shown(), WorkflowState(passwordState(second)));
 }
 
 TEST_F(WorkflowCubitTest, TheBirthDateDecryptsAsWrittenAndAWrongOneKeepsAnEarlierResult) {
     const QString path = passwordContainer("Passwort.nocta", "01.02.1990");
     runTask(m_cubit->setFilePath(path));
-    const auto v3 = [&] { return std::get<WorkflowNoctaV3>(m_cubit->state()); };
+    const auto v3 = [&] { return std::get<WorkflowNoctaV3>(m_cubit->shown()); };
     const QString notADate = birthDateFormatMessage;
     const struct {
         const char* name;
@@ -249,22 +253,22 @@ TEST_F(WorkflowCubitTest, TheBirthDateDecryptsAsWrittenAndAWrongOneKeepsAnEarlie
         {"empty password", "", true, notADate, std::nullopt},
         {"day and month of one digit", "1.2.1990", false, "", spreadsheet},
         {"no such day, after a right one", "31.02.1990", true, notADate, spreadsheet},
-        {"wrong birth date", "02.02.1990", true, WorkflowCubit::wrongPasswordMessage, spreadsheet},
+        {"wrong birth date", "02.02.1990", true, ContainerCubit::wrongPasswordMessage, spreadsheet},
         {"eight digits with spaces around", " 01021990 ", false, "", spreadsheet},
         {"two-digit year", "1.2.90", true, notADate, spreadsheet},
         {"a digit that is not ASCII", "01.02.199٠", true, notADate, spreadsheet},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
-        m_cubit->setPassword(s.password);
+        test::onSelected(m_cubit, &ContainerCubit::setPassword, s.password);
         EXPECT_EQ(v3().password, s.password) << "the typed text is kept as typed";
-        runTask(m_cubit->decrypt());
+        runTask(test::onSelected(m_cubit, &ContainerCubit::decrypt));
         EXPECT_EQ(v3().error, s.error);
         EXPECT_EQ(v3().message, s.message);
         EXPECT_EQ(v3().decryptedData, s.data);
         EXPECT_FALSE(v3().loading);
     }
-    m_cubit->setPassword("01.02.19");
+    test::onSelected(m_cubit, &ContainerCubit::setPassword, "01.02.19");
     EXPECT_EQ(v3().message, notADate) << "the message stays while typing";
 }
 
@@ -276,13 +280,13 @@ TEST_F(WorkflowCubitTest, ATextThatIsNoDateIsNotTried) {
         const QString path = passwordContainer("Passwort.nocta", "01.02.1990");
         runTask(m_cubit->setFilePath(path));
         ASSERT_TRUE(QFile::remove(path));
-        m_cubit->setPassword(text);
-        runTask(m_cubit->decrypt());
+        test::onSelected(m_cubit, &ContainerCubit::setPassword, text);
+        runTask(test::onSelected(m_cubit, &ContainerCubit::decrypt));
         WorkflowNoctaV3 expected = passwordState(path);
         expected.password = text;
         expected.error = true;
         expected.message = birthDateFormatMessage;
-        EXPECT_EQ(m_cubit->state(), WorkflowState(expected));
+        EXPECT_EQ(m_cubit->shown(), WorkflowState(expected));
     }
 }
 
@@ -292,20 +296,20 @@ TEST_F(WorkflowCubitTest, APasswordContainerIsReadOnceSoItDecryptsAfterItsFileWe
     storeKeyPair();
     const QString path = passwordContainer();
     runTask(m_cubit->setFilePath(path));
-    m_cubit->setPassword(QString::fromUtf8(test::birthDate.data(), 10));
+    test::onSelected(m_cubit, &ContainerCubit::setPassword, QString::fromUtf8(test::birthDate.data(), 10));
     ASSERT_TRUE(QFile::remove(path));
-    runTask(m_cubit->decrypt());
-    EXPECT_EQ(decryptedDataOf(m_cubit->state()), spreadsheet);
-    EXPECT_FALSE(fieldsOf(m_cubit->state()).error);
+    runTask(test::onSelected(m_cubit, &ContainerCubit::decrypt));
+    EXPECT_EQ(decryptedDataOf(m_cubit->shown()), spreadsheet);
+    EXPECT_FALSE(fieldsOf(m_cubit->shown()).error);
 }
 
 TEST_F(WorkflowCubitTest, OperationsOutsideTheirStateDoNothing) {
-    m_cubit->setPassword("x");
-    m_cubit->setOverrideDefault(true);
-    EXPECT_TRUE(publishedBy([&] { return m_cubit->decrypt(); }).empty());
-    EXPECT_TRUE(publishedBy([&] { return m_cubit->saveFile(); }).empty());
+    test::onSelected(m_cubit, &ContainerCubit::setPassword, "x");
+    test::onSelected(m_cubit, &ContainerCubit::setOverrideDefault, true);
+    EXPECT_TRUE(publishedBy([&] { return test::onSelected(m_cubit, &ContainerCubit::decrypt); }).empty());
+    EXPECT_TRUE(publishedBy([&] { return test::onSelected(m_cubit, &ContainerCubit::saveFile); }).empty());
     EXPECT_TRUE(m_dialogs->requests().isEmpty());
-    EXPECT_EQ(m_cubit->state(), WorkflowState(Workflow{}));
+    EXPECT_EQ(m_cubit->shown(), WorkflowState(Workflow{}));
 }
 
 TEST_F(WorkflowCubitTest, SavingWritesTheSpreadsheetWhereChosenAndMovesTheDefaultOnlyWhenTicked) {
@@ -337,9 +341,10 @@ TEST_F(WorkflowCubitTest, SavingWritesTheSpreadsheetWhereChosenAndMovesTheDefaul
         SCOPED_TRACE(c.name);
         runTask(m_settings->save(Settings{c.storedDefault}));
         runTask(m_cubit->setFilePath(publicKeyContainer()));
-        m_cubit->setOverrideDefault(c.tick);
+        test::onSelected(m_cubit, &ContainerCubit::setOverrideDefault, c.tick);
         m_dialogs->answerNext(c.typed);
-        const auto published = publishedBy([&] { return m_cubit->saveFile(); });
+        const auto published =
+            publishedBy([&] { return test::onSelected(m_cubit, &ContainerCubit::saveFile); });
 
         const SaveFileRequest request = m_dialogs->saveRequests().back();
         EXPECT_EQ(request.title, "Speicherort auswählen");
@@ -355,7 +360,7 @@ TEST_F(WorkflowCubitTest, SavingWritesTheSpreadsheetWhereChosenAndMovesTheDefaul
         EXPECT_EQ(written.readAll(), spreadsheet);
         EXPECT_EQ(storedDefaultFolder(), c.defaultAfter);
         ASSERT_EQ(published.size(), 1u);
-        EXPECT_EQ(fieldsOf(published.front()).message, WorkflowCubit::savedMessage);
+        EXPECT_EQ(fieldsOf(published.front()).message, ContainerCubit::savedMessage);
         EXPECT_FALSE(fieldsOf(published.front()).error);
         EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(published.front()));
     }
@@ -368,8 +373,8 @@ TEST_F(WorkflowCubitTest, SavingAgainReplacesTheFileAndPublishesNothingNew) {
     ASSERT_NO_THROW(put("Bericht.xlsx", Bytes{'a', 'l', 't'}));
     m_dialogs->answerNext(target);
     m_dialogs->answerNext(target);
-    EXPECT_EQ(publishedBy([&] { return m_cubit->saveFile(); }).size(), 1u);
-    EXPECT_TRUE(publishedBy([&] { return m_cubit->saveFile(); }).empty());
+    EXPECT_EQ(publishedBy([&] { return test::onSelected(m_cubit, &ContainerCubit::saveFile); }).size(), 1u);
+    EXPECT_TRUE(publishedBy([&] { return test::onSelected(m_cubit, &ContainerCubit::saveFile); }).empty());
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), spreadsheet);
@@ -393,36 +398,36 @@ TEST_F(WorkflowCubitTest, AFileUnderTheCompletedNameIsReplacedOnlyOnceThePhysici
         QString defaultAfter;
     } cases[] = {
         {"declined: nothing written", typed, Answer::decline, true, otherPatient, "", "<none>"},
-        {"replaced", typed, Answer::replace, true, spreadsheet, WorkflowCubit::savedMessage, filesFolder()},
+        {"replaced", typed, Answer::replace, true, spreadsheet, ContainerCubit::savedMessage, filesFolder()},
         {"the dialog answered with that name: it has asked", existing, Answer::none, false, spreadsheet,
-         WorkflowCubit::savedMessage, filesFolder()},
+         ContainerCubit::savedMessage, filesFolder()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         runTask(m_settings->save(Settings{}));
         put("Befund.xlsx", test::toBytes(otherPatient));
         runTask(m_cubit->setFilePath(publicKeyContainer()));
-        m_cubit->setOverrideDefault(true);
-        const WorkflowState before = m_cubit->state();
+        test::onSelected(m_cubit, &ContainerCubit::setOverrideDefault, true);
+        const WorkflowState before = m_cubit->shown();
         m_dialogs->answerNext(c.answered);
-        runTask(m_cubit->saveFile());
+        runTask(test::onSelected(m_cubit, &ContainerCubit::saveFile));
 
-        EXPECT_EQ(fieldsOf(m_cubit->state()).replaceTarget, c.asked ? existing : QString());
+        EXPECT_EQ(fieldsOf(m_cubit->shown()).replaceTarget, c.asked ? existing : QString());
         if (c.asked) {
-            EXPECT_EQ(m_cubit->state(), withReplaceTarget(before, existing)) << "only the question is new";
+            EXPECT_EQ(m_cubit->shown(), withReplaceTarget(before, existing)) << "only the question is new";
             QFile untouched(existing);
             ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
             EXPECT_EQ(untouched.readAll(), otherPatient) << "written before the physician answered";
         }
         if (c.answer == Answer::replace) {
-            runTask(m_cubit->confirmReplace());
+            runTask(test::onAsking(m_cubit, &ContainerCubit::confirmReplace));
         } else if (c.answer == Answer::decline) {
-            m_cubit->declineReplace();
-            EXPECT_EQ(m_cubit->state(), before) << "the spreadsheet stays ready to be saved";
+            test::onAsking(m_cubit, &ContainerCubit::declineReplace);
+            EXPECT_EQ(m_cubit->shown(), before) << "the spreadsheet stays ready to be saved";
         }
 
-        EXPECT_TRUE(fieldsOf(m_cubit->state()).replaceTarget.isEmpty());
-        EXPECT_EQ(fieldsOf(m_cubit->state()).message, c.messageAfter);
+        EXPECT_TRUE(fieldsOf(m_cubit->shown()).replaceTarget.isEmpty());
+        EXPECT_EQ(fieldsOf(m_cubit->shown()).message, c.messageAfter);
         QFile after(existing);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), c.contentAfter);
@@ -432,14 +437,14 @@ TEST_F(WorkflowCubitTest, AFileUnderTheCompletedNameIsReplacedOnlyOnceThePhysici
     // Having declined, the physician saves under another name; answers without a question do nothing.
     put("Befund.xlsx", test::toBytes(otherPatient));
     m_dialogs->answerNext(typed);
-    runTask(m_cubit->saveFile());
-    m_cubit->declineReplace();
-    const WorkflowState declined = m_cubit->state();
-    runTask(m_cubit->confirmReplace());
-    m_cubit->declineReplace();
-    EXPECT_EQ(m_cubit->state(), declined);
+    runTask(test::onSelected(m_cubit, &ContainerCubit::saveFile));
+    test::onAsking(m_cubit, &ContainerCubit::declineReplace);
+    const WorkflowState declined = m_cubit->shown();
+    runTask(test::onAsking(m_cubit, &ContainerCubit::confirmReplace));
+    test::onAsking(m_cubit, &ContainerCubit::declineReplace);
+    EXPECT_EQ(m_cubit->shown(), declined);
     m_dialogs->answerNext(typed + "-2");
-    runTask(m_cubit->saveFile());
+    runTask(test::onSelected(m_cubit, &ContainerCubit::saveFile));
     QFile renamed(typed + "-2.xlsx");
     ASSERT_TRUE(renamed.open(QIODevice::ReadOnly));
     EXPECT_EQ(renamed.readAll(), spreadsheet);
@@ -451,9 +456,9 @@ TEST_F(WorkflowCubitTest, AFileUnderTheCompletedNameIsReplacedOnlyOnceThePhysici
 TEST_F(WorkflowCubitTest, ACancelledSaveDialogChangesNothing) {
     storeKeyPair();
     runTask(m_cubit->setFilePath(publicKeyContainer()));
-    m_cubit->setOverrideDefault(true);
+    test::onSelected(m_cubit, &ContainerCubit::setOverrideDefault, true);
     m_dialogs->cancelNext();
-    EXPECT_TRUE(publishedBy([&] { return m_cubit->saveFile(); }).empty());
+    EXPECT_TRUE(publishedBy([&] { return test::onSelected(m_cubit, &ContainerCubit::saveFile); }).empty());
     EXPECT_EQ(storedDefaultFolder(), "<none>");
 }
 
@@ -484,12 +489,13 @@ TEST_F(WorkflowCubitTest, AFailedWriteSaysSoWritesNothingAndKeepsTheDefault) {
 #endif
         runTask(m_settings->save(Settings{"/vorher"}));
         runTask(m_cubit->setFilePath(publicKeyContainer()));
-        m_cubit->setOverrideDefault(true);
+        test::onSelected(m_cubit, &ContainerCubit::setOverrideDefault, true);
         m_dialogs->answerNext(c.target);
-        const auto published = publishedBy([&] { return m_cubit->saveFile(); });
+        const auto published =
+            publishedBy([&] { return test::onSelected(m_cubit, &ContainerCubit::saveFile); });
         ASSERT_EQ(published.size(), 1u);
         EXPECT_TRUE(fieldsOf(published.front()).error);
-        EXPECT_EQ(fieldsOf(published.front()).message, WorkflowCubit::saveFailedMessage);
+        EXPECT_EQ(fieldsOf(published.front()).message, ContainerCubit::saveFailedMessage);
         EXPECT_FALSE(QFileInfo(c.target).isFile());
         EXPECT_FALSE(QFileInfo::exists(c.target + ".xlsx"));
         EXPECT_EQ(storedDefaultFolder(), "/vorher");
@@ -521,13 +527,13 @@ TEST_F(WorkflowCubitTest, AStoredKeyPairOpensTheContainerThatWaitedForIt) {
         SCOPED_TRACE(c.name);
         removeKeyPair();
         runTask(m_cubit->setFilePath(waiting));
-        ASSERT_EQ(m_cubit->state(), WorkflowState(plain(false, true, WorkflowCubit::noPrivateKeyMessage)));
+        ASSERT_EQ(m_cubit->shown(), WorkflowState(plain(false, true, ContainerCubit::noPrivateKeyMessage)));
         c.meanwhile();
         storeThroughTheMenusStore();
         settle();
         QTest::qWait(20); // an opening started now would have published its loading state already
         settle();
-        EXPECT_EQ(m_cubit->state(), c.expected());
+        EXPECT_EQ(m_cubit->shown(), c.expected());
     }
 }
 
@@ -542,7 +548,7 @@ TEST_F(WorkflowCubitTest, ContainersForReplacedKeysStillOpen) {
         for (const QString& path : containers) {
             SCOPED_TRACE(path.toStdString());
             runTask(m_cubit->setFilePath(path));
-            EXPECT_EQ(m_cubit->state(), WorkflowState(publicKeyState(path, spreadsheet)));
+            EXPECT_EQ(m_cubit->shown(), WorkflowState(publicKeyState(path, spreadsheet)));
         }
     };
 
@@ -563,7 +569,7 @@ TEST_F(WorkflowCubitTest, ContainersForReplacedKeysStillOpen) {
     runTask(m_cubit->setFilePath(
         put("Fremd.nocta",
             writePublicKeyContainer(test::toBytes(spreadsheet), generateTestKeyPair(1024).publicKey))));
-    EXPECT_EQ(m_cubit->state(), WorkflowState(plain(false, true, WorkflowCubit::openFailedMessage)));
+    EXPECT_EQ(m_cubit->shown(), WorkflowState(plain(false, true, ContainerCubit::openFailedMessage)));
 }
 
 // The page went (the physician signed out) while the container waited; later the pair is stored.
@@ -574,12 +580,12 @@ TEST_F(WorkflowCubitTest, AClosedOrGoneHolderNoLongerWaitsForKeys) {
     auto gone = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
     runTask(closed->setFilePath(waiting));
     runTask(gone->setFilePath(waiting));
-    const WorkflowState reported = closed->state();
+    const WorkflowState reported = closed->shown();
     closed->close();
     gone.reset();
     ASSERT_TRUE(runTask(m_keys->saveKeys(keyPair().privateKey, keyPair().publicKey)));
     QTest::qWait(20);
-    EXPECT_EQ(closed->state(), reported);
+    EXPECT_EQ(closed->shown(), reported);
 }
 
 TEST_F(WorkflowCubitTest, ADroppedContainerOpensAndAnythingElseIsRefusedKeepingWhatIsOpen) {
@@ -600,12 +606,12 @@ TEST_F(WorkflowCubitTest, ADroppedContainerOpensAndAnythingElseIsRefusedKeepingW
         runTask(m_cubit->setFilePath(open));
         runTask(m_cubit->openDropped(c.paths));
         EXPECT_EQ(
-            m_cubit->state(),
+            m_cubit->shown(),
             WorkflowState(publicKeyState(open, spreadsheet)
                               .copyWith({.error = true, .message = WorkflowCubit::dropRefusedMessage})));
     }
     runTask(m_cubit->openDropped({dropped}));
-    EXPECT_EQ(m_cubit->state(), WorkflowState(publicKeyState(dropped, spreadsheet)));
+    EXPECT_EQ(m_cubit->shown(), WorkflowState(publicKeyState(dropped, spreadsheet)));
 
     // While the file dialog is open, a drop is not taken.
     m_dialogs->holdNext();
@@ -613,7 +619,7 @@ TEST_F(WorkflowCubitTest, ADroppedContainerOpensAndAnythingElseIsRefusedKeepingW
     EXPECT_TRUE(publishedBy([&] { return m_cubit->openDropped({open}); }).empty());
     m_dialogs->release(std::nullopt);
     runTask(std::move(picking));
-    EXPECT_EQ(fieldsOf(m_cubit->state()).filePath, dropped);
+    EXPECT_EQ(fieldsOf(m_cubit->shown()).filePath, dropped);
 }
 
 TEST_F(WorkflowCubitTest, TheSavedSpreadsheetAndItsFolderOpenUntilTheStatusLineChanges) {
@@ -623,46 +629,46 @@ TEST_F(WorkflowCubitTest, TheSavedSpreadsheetAndItsFolderOpenUntilTheStatusLineC
     const auto save = [&] {
         runTask(m_cubit->setFilePath(publicKeyContainer()));
         m_dialogs->answerNext(saved);
-        runTask(m_cubit->saveFile());
-        ASSERT_EQ(fieldsOf(m_cubit->state()).message, WorkflowCubit::savedMessage);
+        runTask(test::onSelected(m_cubit, &ContainerCubit::saveFile));
+        ASSERT_EQ(fieldsOf(m_cubit->shown()).message, ContainerCubit::savedMessage);
     };
 
-    m_cubit->openSavedFile();
-    m_cubit->openSavedFolder();
+    test::onSelected(m_cubit, &ContainerCubit::openSavedFile);
+    test::onSelected(m_cubit, &ContainerCubit::openSavedFolder);
     EXPECT_TRUE(m_urls->openedFiles().isEmpty()) << "nothing saved yet";
 
     save();
-    EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, saved);
-    m_cubit->openSavedFile();
-    m_cubit->openSavedFolder();
+    EXPECT_EQ(fieldsOf(m_cubit->shown()).savedPath, saved);
+    test::onSelected(m_cubit, &ContainerCubit::openSavedFile);
+    test::onSelected(m_cubit, &ContainerCubit::openSavedFolder);
     EXPECT_EQ(m_urls->openedFiles(),
               (QList<QUrl>{QUrl::fromLocalFile(saved), QUrl::fromLocalFile(target.path())}));
-    EXPECT_EQ(fieldsOf(m_cubit->state()).message, WorkflowCubit::savedMessage);
+    EXPECT_EQ(fieldsOf(m_cubit->shown()).message, ContainerCubit::savedMessage);
 
     // One of the two fails (the file moved, or no program for it): said in the status line, and
     // both buttons stay, since the other one may still work.
     const struct {
-        void (WorkflowCubit::*fails)();
+        void (ContainerCubit::*fails)();
         const char* message;
-        void (WorkflowCubit::*thenWorks)();
+        void (ContainerCubit::*thenWorks)();
         QString opened;
     } failures[] = {
-        {&WorkflowCubit::openSavedFile, WorkflowCubit::openSavedFileFailedMessage,
-         &WorkflowCubit::openSavedFolder, target.path()},
-        {&WorkflowCubit::openSavedFolder, WorkflowCubit::openSavedFolderFailedMessage,
-         &WorkflowCubit::openSavedFile, saved},
+        {&ContainerCubit::openSavedFile, ContainerCubit::openSavedFileFailedMessage,
+         &ContainerCubit::openSavedFolder, target.path()},
+        {&ContainerCubit::openSavedFolder, ContainerCubit::openSavedFolderFailedMessage,
+         &ContainerCubit::openSavedFile, saved},
     };
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.message);
         save();
         m_urls->setCanLaunch(false);
-        ((*m_cubit).*failure.fails)();
-        EXPECT_TRUE(fieldsOf(m_cubit->state()).error);
-        EXPECT_EQ(fieldsOf(m_cubit->state()).message, failure.message);
-        EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, saved);
+        test::onSelected(m_cubit, failure.fails);
+        EXPECT_TRUE(fieldsOf(m_cubit->shown()).error);
+        EXPECT_EQ(fieldsOf(m_cubit->shown()).message, failure.message);
+        EXPECT_EQ(fieldsOf(m_cubit->shown()).savedPath, saved);
         m_urls->setCanLaunch(true);
         const qsizetype before = m_urls->openedFiles().size();
-        ((*m_cubit).*failure.thenWorks)();
+        test::onSelected(m_cubit, failure.thenWorks);
         EXPECT_EQ(m_urls->openedFiles().mid(before), QList<QUrl>{QUrl::fromLocalFile(failure.opened)});
     }
 
@@ -670,15 +676,15 @@ TEST_F(WorkflowCubitTest, TheSavedSpreadsheetAndItsFolderOpenUntilTheStatusLineC
     save();
     m_dialogs->holdNext();
     auto picking = m_cubit->openFilePicker();
-    EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, saved);
+    EXPECT_EQ(fieldsOf(m_cubit->shown()).savedPath, saved);
     m_dialogs->release(std::nullopt);
     runTask(std::move(picking));
-    EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, saved);
+    EXPECT_EQ(fieldsOf(m_cubit->shown()).savedPath, saved);
     runTask(m_cubit->openDropped({}));
-    EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, "");
+    EXPECT_EQ(fieldsOf(m_cubit->shown()).savedPath, "");
     save();
     runTask(m_cubit->setFilePath(passwordContainer()));
-    EXPECT_EQ(fieldsOf(m_cubit->state()).savedPath, "");
+    EXPECT_EQ(fieldsOf(m_cubit->shown()).savedPath, "");
 }
 
 TEST_F(WorkflowCubitTest, OutputNamesAndFoldersFollowWindowsPaths) {
@@ -695,8 +701,8 @@ TEST_F(WorkflowCubitTest, OutputNamesAndFoldersFollowWindowsPaths) {
         {"/Bericht.nocta", "Bericht", "/"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WorkflowCubit::_outputFileName(c.path), c.name) << c.path.toStdString();
-        EXPECT_EQ(WorkflowCubit::folderOf(c.path), c.folder) << c.path.toStdString();
+        EXPECT_EQ(ContainerCubit::_outputFileName(c.path), c.name) << c.path.toStdString();
+        EXPECT_EQ(ContainerCubit::folderOf(c.path), c.folder) << c.path.toStdString();
     }
 }
 
@@ -711,7 +717,7 @@ TEST_F(WorkflowCubitTest, TheXlsxEndingCountsInAnyCaseAndIsAddedOtherwise) {
         {"Tagebuch xlsx", "Tagebuch xlsx.xlsx"}, {"Müller.Xlsx", "Müller.Xlsx"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WorkflowCubit::withXlsxEnding(c.chosen), c.written) << c.chosen.toStdString();
+        EXPECT_EQ(ContainerCubit::withXlsxEnding(c.chosen), c.written) << c.chosen.toStdString();
     }
 }
 
@@ -728,12 +734,12 @@ TEST_F(WorkflowCubitTest, ASaveThatFailsBecauseAnotherProgramHoldsTheFileSaysWha
         {FileWriteFailure::inUse, "/home/arzt/Müller 2.XLSX",
          "Die Datei „Müller 2.XLSX“ ist in einem anderen Programm geöffnet. Bitte schließen Sie sie und "
          "versuchen Sie es erneut."},
-        {FileWriteFailure::accessDenied, "C:/Befunde/Befund.xlsx", WorkflowCubit::saveFailedMessage},
-        {FileWriteFailure::diskFull, "C:/Befunde/Befund.xlsx", WorkflowCubit::saveFailedMessage},
-        {FileWriteFailure::other, "C:/Befunde/Befund.xlsx", WorkflowCubit::saveFailedMessage},
+        {FileWriteFailure::accessDenied, "C:/Befunde/Befund.xlsx", ContainerCubit::saveFailedMessage},
+        {FileWriteFailure::diskFull, "C:/Befunde/Befund.xlsx", ContainerCubit::saveFailedMessage},
+        {FileWriteFailure::other, "C:/Befunde/Befund.xlsx", ContainerCubit::saveFailedMessage},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WorkflowCubit::saveFailedMessageFor(c.failure, c.path), c.message) << c.path.toStdString();
+        EXPECT_EQ(ContainerCubit::saveFailedMessageFor(c.failure, c.path), c.message) << c.path.toStdString();
     }
 }
 
@@ -746,7 +752,7 @@ TEST_F(WorkflowCubitTest, DecodingRunsOffTheUiThreadAndAClosedHolderPublishesNot
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
     ticker.start(0);
-    m_cubit->listen([&](const WorkflowState& s) {
+    const test::ShownStates following(m_cubit, [&](const WorkflowState& s) {
         if (fieldsOf(s).loading) {
             turns = 0;
         } else {
@@ -755,13 +761,13 @@ TEST_F(WorkflowCubitTest, DecodingRunsOffTheUiThreadAndAClosedHolderPublishesNot
     });
     runTask(m_cubit->setFilePath(path));
     EXPECT_GT(turnsWhileLoading, 0) << "the event loop did not run while the container was decoded";
-    EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->state()));
+    EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->shown()));
 
     auto cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
     auto opening = cubit->setFilePath(path);
     cubit->close();
     runTask(std::move(opening));
-    EXPECT_EQ(cubit->state(), WorkflowState(plain(true)));
+    EXPECT_EQ(cubit->shown(), WorkflowState(plain(true)));
 }
 
 } // namespace

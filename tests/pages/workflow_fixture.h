@@ -5,7 +5,7 @@
 
 #include "container/writer/nocta_writer.h"
 #include "data_providers/local_storage.h"
-#include "pages/decrypt_workflow/state/workflow_state.h"
+#include "pages/decrypt_workflow/state/workflow_cubit.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/settings_repository.h"
 #include "support/gated_secret_store.h"
@@ -17,8 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace dormelo {
 
@@ -78,6 +82,85 @@ inline WorkflowNoctaV4 publicKeyState(const QString& path, const QByteArray& dat
     state.decryptedData = data;
     return state;
 }
+
+// The operations of the selected container, or of the one whose replace question stands, as the page
+// starts them: nothing without one.
+template <typename... Params, typename... Args>
+void onSelected(const std::shared_ptr<WorkflowCubit>& workflow, void (ContainerCubit::*operation)(Params...),
+                Args&&... args) {
+    if (const std::shared_ptr<ContainerCubit> selected = workflow->state().selected) {
+        (selected.get()->*operation)(std::forward<Args>(args)...);
+    }
+}
+inline QCoro::Task<void> onSelected(std::shared_ptr<WorkflowCubit> workflow,
+                                    QCoro::Task<void> (ContainerCubit::*operation)()) {
+    if (const std::shared_ptr<ContainerCubit> selected = workflow->state().selected) {
+        auto running = (selected.get()->*operation)();
+        co_await running;
+    }
+}
+inline QCoro::Task<void> onAsking(std::shared_ptr<WorkflowCubit> workflow,
+                                  QCoro::Task<void> (ContainerCubit::*operation)()) {
+    if (const std::shared_ptr<ContainerCubit> asking = workflow->state().asking()) {
+        auto running = (asking.get()->*operation)();
+        co_await running;
+    }
+}
+inline void onAsking(const std::shared_ptr<WorkflowCubit>& workflow, void (ContainerCubit::*operation)()) {
+    if (const std::shared_ptr<ContainerCubit> asking = workflow->state().asking()) {
+        (asking.get()->*operation)();
+    }
+}
+
+// No container is loading.
+inline bool allSettled(const WorkflowCubit& workflow) {
+    const auto& containers = workflow.state().containers;
+    return std::none_of(containers.begin(), containers.end(),
+                        [](const auto& container) { return fieldsOf(container->state()).loading; });
+}
+
+// What the page shows, as it changes: the selected container's state, or the list's own line,
+// each change told once.
+class ShownStates {
+public:
+    ShownStates(std::shared_ptr<WorkflowCubit> workflow, std::function<void(const WorkflowState&)> changed)
+        : m_workflow(std::move(workflow))
+        , m_changed(std::move(changed))
+        , m_last(m_workflow->shown()) {
+        m_listener = m_workflow->listen([this](const WorkflowList&) { onChange(); });
+    }
+    ~ShownStates() {
+        m_workflow->unlisten(m_listener);
+        for (const auto& [container, listener] : m_followed) {
+            container->unlisten(listener);
+        }
+    }
+    ShownStates(const ShownStates&) = delete;
+    ShownStates& operator=(const ShownStates&) = delete;
+
+private:
+    void onChange() {
+        for (const auto& container : m_workflow->state().containers) {
+            const bool followed = std::any_of(m_followed.begin(), m_followed.end(),
+                                              [&container](const auto& f) { return f.first == container; });
+            if (!followed) {
+                m_followed.emplace_back(container,
+                                        container->listen([this](const WorkflowState&) { onChange(); }));
+            }
+        }
+        WorkflowState now = m_workflow->shown();
+        if (now != m_last) {
+            m_last = now;
+            m_changed(m_last);
+        }
+    }
+
+    std::shared_ptr<WorkflowCubit> m_workflow;
+    std::function<void(const WorkflowState&)> m_changed;
+    WorkflowState m_last;
+    int m_listener = 0;
+    std::vector<std::pair<std::shared_ptr<ContainerCubit>, int>> m_followed;
+};
 
 class WorkflowFixture {
 public:

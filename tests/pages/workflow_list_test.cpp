@@ -26,32 +26,30 @@ const QByteArray otherPatient("Befund eines anderen Patienten");
 
 class WorkflowListTest : public ::testing::Test, public test::WorkflowFixture {
 protected:
-    // The entry opened from this path; fails the test when there is none.
-    const WorkflowEntry& entryOf(const QString& path) {
-        for (const WorkflowEntry& entry : m_cubit->containers().entries) {
-            if (entry.filePath == path) {
-                return entry;
-            }
+    // The container opened from this path; fails the test when there is none.
+    std::shared_ptr<ContainerCubit> entryOf(const QString& path) {
+        const std::shared_ptr<ContainerCubit> found = m_cubit->state().find(path);
+        if (!found) {
+            ADD_FAILURE() << "no entry for " << path.toStdString();
+            return std::make_shared<ContainerCubit>(QString(), ContainerCubit::Dependencies{});
         }
-        ADD_FAILURE() << "no entry for " << path.toStdString();
-        static const WorkflowEntry none;
-        return none;
+        return found;
     }
     QStringList listedPaths() const {
         QStringList paths;
-        for (const WorkflowEntry& entry : m_cubit->containers().entries) {
-            paths << entry.filePath;
+        for (const auto& container : m_cubit->state().containers) {
+            paths << container->path();
         }
         return paths;
     }
     QString selectedPath() const {
-        const WorkflowEntry* selected = m_cubit->containers().find(m_cubit->containers().selectedId);
-        return selected ? selected->filePath : QString();
+        const auto& selected = m_cubit->state().selected;
+        return selected ? selected->path() : QString();
     }
-    bool allSettled() const {
-        const auto& entries = m_cubit->containers().entries;
-        return std::none_of(entries.begin(), entries.end(),
-                            [](const WorkflowEntry& e) { return fieldsOf(e.state).loading; });
+    bool allSettled() const { return test::allSettled(*m_cubit); }
+    bool listed(const std::shared_ptr<ContainerCubit>& container) const {
+        const auto& containers = m_cubit->state().containers;
+        return std::find(containers.begin(), containers.end(), container) != containers.end();
     }
     static QByteArray contentOf(const QString& path) {
         QFile file(path);
@@ -85,10 +83,10 @@ TEST_F(WorkflowListTest, AnOpeningThatArrivesLateLandsOnItsOwnContainerOrNowhere
          [&] { fireAndForget(m_cubit->setFilePath(other)); },
          {held, other},
          passwordState(other)},
-        {"it is closed", [&] { m_cubit->closeContainer(m_cubit->containers().selectedId); }, {}, Workflow{}},
+        {"it is closed", [&] { m_cubit->closeContainer(m_cubit->state().selected); }, {}, Workflow{}},
         {"it is closed after another arrived",
          [&] {
-             const int heldId = m_cubit->containers().selectedId;
+             const auto heldId = m_cubit->state().selected;
              fireAndForget(m_cubit->setFilePath(other));
              m_cubit->closeContainer(heldId);
          },
@@ -104,9 +102,9 @@ TEST_F(WorkflowListTest, AnOpeningThatArrivesLateLandsOnItsOwnContainerOrNowhere
         runTask(std::move(opening));
         ASSERT_TRUE(waitUntil([&] { return allSettled(); }));
         EXPECT_EQ(listedPaths(), c.listed);
-        EXPECT_EQ(m_cubit->state(), c.shown);
+        EXPECT_EQ(m_cubit->shown(), c.shown);
         if (c.listed.contains(held)) {
-            EXPECT_EQ(entryOf(held).state, WorkflowState(publicKeyState(held)));
+            EXPECT_EQ(entryOf(held)->state(), WorkflowState(publicKeyState(held)));
         }
     }
 }
@@ -127,22 +125,40 @@ TEST_F(WorkflowListTest, AKeyPairStoredWhileContainersOpenOrWaitOpensEveryOne) {
     m_secrets->open();
     runTask(std::move(opening));
     ASSERT_TRUE(waitUntil([&] { return allSettled(); }));
-    EXPECT_EQ(m_cubit->state(), WorkflowState(publicKeyState(first)));
+    EXPECT_EQ(m_cubit->shown(), WorkflowState(publicKeyState(first)));
 
     removeKeyPair();
     m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
     runTask(m_cubit->openFiles({first, password, second}));
-    const WorkflowState waiting =
-        Workflow{}.copyWith({.error = true, .message = WorkflowCubit::noPrivateKeyMessage, .loading = false});
-    EXPECT_EQ(entryOf(first).state, waiting);
-    EXPECT_EQ(entryOf(second).state, waiting);
-    EXPECT_EQ(statusTextOf(entryOf(second).state), "Privater Schlüssel nicht vorhanden.");
-    m_cubit->select(entryOf(password).id);
+    const WorkflowState waiting = Workflow{}.copyWith(
+        {.error = true, .message = ContainerCubit::noPrivateKeyMessage, .loading = false});
+    EXPECT_EQ(entryOf(first)->state(), waiting);
+    EXPECT_EQ(entryOf(second)->state(), waiting);
+    EXPECT_EQ(statusTextOf(entryOf(second)->state()), "Privater Schlüssel nicht vorhanden.");
+    m_cubit->select(entryOf(password));
     storeInTheMenu();
     ASSERT_TRUE(waitUntil([&] { return allSettled(); }));
-    EXPECT_EQ(entryOf(first).state, WorkflowState(publicKeyState(first)));
-    EXPECT_EQ(entryOf(second).state, WorkflowState(publicKeyState(second)));
-    EXPECT_EQ(m_cubit->state(), WorkflowState(passwordState(password))) << "the choice stays";
+    EXPECT_EQ(entryOf(first)->state(), WorkflowState(publicKeyState(first)));
+    EXPECT_EQ(entryOf(second)->state(), WorkflowState(publicKeyState(second)));
+    EXPECT_EQ(m_cubit->shown(), WorkflowState(passwordState(password))) << "the choice stays";
+}
+
+// The keyring is asked, and the keys made ready, once for all containers opened together; the next
+// containers opened ask again.
+TEST_F(WorkflowListTest, TheKeysAreReadOnceForContainersOpenedTogether) {
+    storeKeyPair();
+    const QString privateKey = QString::fromLatin1(KeyManagementRepository::privateKeyStorageKey);
+    const QStringList paths = {publicKeyContainer("Erster.nocta"), publicKeyContainer("Zweiter.nocta"),
+                               publicKeyContainer("Dritter.nocta")};
+    const int before = m_secrets->readsOf(privateKey);
+    runTask(m_cubit->openFiles(paths));
+    for (const QString& path : paths) {
+        EXPECT_EQ(entryOf(path)->state(), WorkflowState(publicKeyState(path)));
+    }
+    EXPECT_EQ(m_secrets->readsOf(privateKey) - before, 1);
+
+    runTask(m_cubit->openFiles({publicKeyContainer("Vierter.nocta"), publicKeyContainer("Fünfter.nocta")}));
+    EXPECT_EQ(m_secrets->readsOf(privateKey) - before, 2);
 }
 
 TEST_F(WorkflowListTest, SeveralContainersOpenInTheirOrderEachWithItsState) {
@@ -160,7 +176,7 @@ TEST_F(WorkflowListTest, SeveralContainersOpenInTheirOrderEachWithItsState) {
         {bericht, publicKeyState(bericht), "Entschlüsselt"},
         {passwort, passwordState(passwort), "Geburtsdatum erforderlich"},
         {put("Kaputt.nocta", damaged),
-         Workflow{}.copyWith({.error = true, .message = WorkflowCubit::openFailedMessage, .loading = false}),
+         Workflow{}.copyWith({.error = true, .message = ContainerCubit::openFailedMessage, .loading = false}),
          "Fehler beim Entschlüsseln."},
         {leer, publicKeyState(leer, {}), "Entschlüsselt"},
     };
@@ -171,33 +187,33 @@ TEST_F(WorkflowListTest, SeveralContainersOpenInTheirOrderEachWithItsState) {
     auto opening = m_cubit->openFiles(paths + QStringList{QDir(filesFolder()).filePath("Notiz.txt")});
     EXPECT_EQ(listedPaths(), paths) << "listed at once, the others left out";
     for (const auto& row : rows) {
-        EXPECT_EQ(statusTextOf(entryOf(row.path).state), "Wird geöffnet …");
+        EXPECT_EQ(statusTextOf(entryOf(row.path)->state()), "Wird geöffnet …");
     }
     runTask(std::move(opening));
     EXPECT_TRUE(allSettled()) << "finished only once every one is open or has failed";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path.toStdString());
-        EXPECT_EQ(entryOf(row.path).state, row.state);
-        EXPECT_EQ(statusTextOf(entryOf(row.path).state), row.status);
+        EXPECT_EQ(entryOf(row.path)->state(), row.state);
+        EXPECT_EQ(statusTextOf(entryOf(row.path)->state()), row.status);
     }
     EXPECT_EQ(selectedPath(), paths.front());
-    EXPECT_EQ(m_cubit->state(), rows[0].state);
+    EXPECT_EQ(m_cubit->shown(), rows[0].state);
 
     // Choosing the password container shows it; its birth date decrypts it and nothing else.
-    const int passwordId = entryOf(rows[1].path).id;
+    const auto passwordId = entryOf(rows[1].path);
     m_cubit->select(passwordId);
-    EXPECT_EQ(m_cubit->state(), rows[1].state);
-    m_cubit->setPassword(QString::fromUtf8(test::birthDate.data(), 10));
-    runTask(m_cubit->decrypt());
-    EXPECT_EQ(decryptedDataOf(m_cubit->state()), spreadsheet);
-    EXPECT_EQ(statusTextOf(entryOf(rows[1].path).state), "Entschlüsselt");
-    EXPECT_EQ(entryOf(rows[0].path).state, rows[0].state);
+    EXPECT_EQ(m_cubit->shown(), rows[1].state);
+    test::onSelected(m_cubit, &ContainerCubit::setPassword, QString::fromUtf8(test::birthDate.data(), 10));
+    runTask(test::onSelected(m_cubit, &ContainerCubit::decrypt));
+    EXPECT_EQ(decryptedDataOf(m_cubit->shown()), spreadsheet);
+    EXPECT_EQ(statusTextOf(entryOf(rows[1].path)->state()), "Entschlüsselt");
+    EXPECT_EQ(entryOf(rows[0].path)->state(), rows[0].state);
 
     // The same file again opens anew in its place, not as one more entry.
     runTask(m_cubit->setFilePath(rows[1].path));
     EXPECT_EQ(listedPaths(), paths);
-    EXPECT_NE(entryOf(rows[1].path).id, passwordId);
-    EXPECT_EQ(m_cubit->state(), rows[1].state) << "the birth date typed before is gone";
+    EXPECT_NE(entryOf(rows[1].path), passwordId);
+    EXPECT_EQ(m_cubit->shown(), rows[1].state) << "the birth date typed before is gone";
 }
 
 TEST_F(WorkflowListTest, TheDialogAndADropTakeSeveralContainersAndNameTheRest) {
@@ -230,10 +246,10 @@ TEST_F(WorkflowListTest, TheDialogAndADropTakeSeveralContainersAndNameTheRest) {
             m_dialogs->answerNextWith(c.chosen);
             runTask(m_cubit->openFilePicker());
         }
-        ASSERT_TRUE(waitUntil([&] { return allSettled() && !fieldsOf(m_cubit->state()).loading; }));
+        ASSERT_TRUE(waitUntil([&] { return allSettled() && !fieldsOf(m_cubit->shown()).loading; }));
         EXPECT_EQ(listedPaths(), c.listed);
-        EXPECT_EQ(m_cubit->containers().notice, c.notice);
-        EXPECT_EQ(fieldsOf(m_cubit->state()).message, c.message);
+        EXPECT_EQ(m_cubit->state().notice, c.notice);
+        EXPECT_EQ(fieldsOf(m_cubit->shown()).message, c.message);
         if (!c.listed.isEmpty()) {
             EXPECT_EQ(selectedPath(), c.listed.front());
         }
@@ -251,47 +267,48 @@ TEST_F(WorkflowListTest, ASaveAndItsQuestionBelongToTheirContainer) {
     const struct {
         const char* name;
         Dialog dialog;
-        std::function<void(int savedId)> meanwhile;
+        std::function<void(const std::shared_ptr<ContainerCubit>& saved)> meanwhile;
         std::function<void()> answer;
         QByteArray written;
     } cases[] = {
         {"another container arrives while the dialog is open", Dialog::held,
-         [&](int) { runTask(m_cubit->setFilePath(arriving)); }, [&] { m_dialogs->release(target); },
-         spreadsheet},
+         [&](const std::shared_ptr<ContainerCubit>&) { runTask(m_cubit->setFilePath(arriving)); },
+         [&] { m_dialogs->release(target); }, spreadsheet},
         {"another container arrives while the replace question stands", Dialog::completedName,
-         [&](int) { runTask(m_cubit->setFilePath(arriving)); }, [&] { runTask(m_cubit->confirmReplace()); },
-         spreadsheet},
-        {"it is closed while the dialog is open", Dialog::held, [&](int id) { m_cubit->closeContainer(id); },
+         [&](const std::shared_ptr<ContainerCubit>&) { runTask(m_cubit->setFilePath(arriving)); },
+         [&] { runTask(test::onAsking(m_cubit, &ContainerCubit::confirmReplace)); }, spreadsheet},
+        {"it is closed while the dialog is open", Dialog::held,
+         [&](const std::shared_ptr<ContainerCubit>& saved) { m_cubit->closeContainer(saved); },
          [&] { m_dialogs->release(target); }, otherPatient},
         {"it is closed while the replace question stands", Dialog::completedName,
-         [&](int id) { m_cubit->closeContainer(id); }, [&] { runTask(m_cubit->confirmReplace()); },
-         otherPatient},
+         [&](const std::shared_ptr<ContainerCubit>& saved) { m_cubit->closeContainer(saved); },
+         [&] { runTask(test::onAsking(m_cubit, &ContainerCubit::confirmReplace)); }, otherPatient},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
         put("Befund.xlsx", test::toBytes(otherPatient));
         runTask(m_cubit->setFilePath(saved));
-        const int savedId = m_cubit->containers().selectedId;
+        const auto savedId = m_cubit->state().selected;
         if (c.dialog == Dialog::held) {
             m_dialogs->holdNext();
         } else {
             m_dialogs->answerNext(typed);
         }
-        auto saving = m_cubit->saveFile();
+        auto saving = test::onSelected(m_cubit, &ContainerCubit::saveFile);
         c.meanwhile(savedId);
         c.answer();
         runTask(std::move(saving));
         QTest::qWait(20);
         ASSERT_TRUE(waitUntil([&] { return contentOf(target) == c.written; }));
 
-        const bool stillListed = m_cubit->containers().find(savedId) != nullptr;
+        const bool stillListed = listed(savedId);
         if (stillListed) {
-            const WorkflowFields& fields = fieldsOf(m_cubit->containers().find(savedId)->state);
-            EXPECT_EQ(fields.message, WorkflowCubit::savedMessage);
+            const WorkflowFields& fields = fieldsOf(savedId->state());
+            EXPECT_EQ(fields.message, ContainerCubit::savedMessage);
             EXPECT_EQ(fields.savedPath, target);
             EXPECT_TRUE(fields.replaceTarget.isEmpty());
-            EXPECT_EQ(m_cubit->state(), WorkflowState(passwordState(arriving)))
+            EXPECT_EQ(m_cubit->shown(), WorkflowState(passwordState(arriving)))
                 << "the container shown since has no part in the save";
         } else {
             EXPECT_EQ(listedPaths(), QStringList());
@@ -316,13 +333,13 @@ TEST_F(WorkflowListTest, ClosingDropsTheContainerAndShowsItsNeighbour) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.closed.toStdString());
-        m_cubit->select(entryOf(step.closed).id);
-        m_cubit->closeContainer(entryOf(step.closed).id);
+        m_cubit->select(entryOf(step.closed));
+        m_cubit->closeContainer(entryOf(step.closed));
         EXPECT_EQ(listedPaths(), step.listedAfter);
         EXPECT_EQ(selectedPath(), step.shownAfter);
-        EXPECT_EQ(fieldsOf(m_cubit->state()).filePath, step.shownAfter);
+        EXPECT_EQ(fieldsOf(m_cubit->shown()).filePath, step.shownAfter);
     }
-    EXPECT_EQ(m_cubit->state(), WorkflowState(Workflow{}));
+    EXPECT_EQ(m_cubit->shown(), WorkflowState(Workflow{}));
 }
 
 // "Alle speichern" into the default export folder: Bericht and Passwort (decrypted) are written, the
@@ -348,8 +365,8 @@ TEST_F(WorkflowListTest, SaveAllWritesEveryDecryptedContainerAndAsksBeforeReplac
         {"Abbrechen", [&] { runTask(m_cubit->answerSaveAll(Answer::cancel)); }, otherPatient, false},
         {"closing the container asked about",
          [&] {
-             m_cubit->closeContainer(entryOf(zweiter).id);
-             ASSERT_TRUE(waitUntil([&] { return !m_cubit->containers().savingAll; }));
+             m_cubit->closeContainer(entryOf(zweiter));
+             ASSERT_TRUE(waitUntil([&] { return !m_cubit->state().savingAll; }));
          },
          otherPatient, true},
     };
@@ -359,35 +376,36 @@ TEST_F(WorkflowListTest, SaveAllWritesEveryDecryptedContainerAndAsksBeforeReplac
         runTask(m_settings->save(Settings{exports.path()}));
         m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
         runTask(m_cubit->openFiles({bericht, zweiter, passwort, offen, leer}));
-        m_cubit->select(entryOf(passwort).id);
-        m_cubit->setPassword(QString::fromUtf8(test::birthDate.data(), 10));
-        runTask(m_cubit->decrypt());
+        m_cubit->select(entryOf(passwort));
+        test::onSelected(m_cubit, &ContainerCubit::setPassword,
+                         QString::fromUtf8(test::birthDate.data(), 10));
+        runTask(test::onSelected(m_cubit, &ContainerCubit::decrypt));
 
         runTask(m_cubit->saveAll());
         EXPECT_EQ(contentOf(exported("Bericht.xlsx")), spreadsheet);
-        EXPECT_EQ(m_cubit->containers().saveAllQuestion,
-                  (SaveAllQuestion{entryOf(zweiter).id, exported("Zweiter.xlsx")}));
-        EXPECT_TRUE(m_cubit->containers().savingAll);
+        EXPECT_EQ(m_cubit->state().saveAllQuestion,
+                  (SaveAllQuestion{entryOf(zweiter), exported("Zweiter.xlsx")}));
+        EXPECT_TRUE(m_cubit->state().savingAll);
         EXPECT_EQ(contentOf(exported("Zweiter.xlsx")), otherPatient) << "written before the answer";
         EXPECT_FALSE(QFileInfo::exists(exported("Passwort.xlsx"))) << "written before the answer";
 
         c.answer();
-        EXPECT_EQ(m_cubit->containers().saveAllQuestion, SaveAllQuestion{});
-        EXPECT_FALSE(m_cubit->containers().savingAll);
+        EXPECT_EQ(m_cubit->state().saveAllQuestion, SaveAllQuestion{});
+        EXPECT_FALSE(m_cubit->state().savingAll);
         EXPECT_EQ(contentOf(exported("Zweiter.xlsx")), c.zweiterAfter);
         EXPECT_EQ(QFileInfo::exists(exported("Passwort.xlsx")), c.passwortWritten);
         EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files).size(), c.passwortWritten ? 3 : 2)
             << "nothing for Offen and Leer";
-        EXPECT_EQ(statusTextOf(entryOf(bericht).state), "Gespeichert");
-        EXPECT_EQ(fieldsOf(entryOf(bericht).state).message, WorkflowCubit::savedMessage);
-        EXPECT_EQ(fieldsOf(entryOf(bericht).state).savedPath, exported("Bericht.xlsx"));
-        EXPECT_EQ(statusTextOf(entryOf(offen).state), "Geburtsdatum erforderlich");
+        EXPECT_EQ(statusTextOf(entryOf(bericht)->state()), "Gespeichert");
+        EXPECT_EQ(fieldsOf(entryOf(bericht)->state()).message, ContainerCubit::savedMessage);
+        EXPECT_EQ(fieldsOf(entryOf(bericht)->state()).savedPath, exported("Bericht.xlsx"));
+        EXPECT_EQ(statusTextOf(entryOf(offen)->state()), "Geburtsdatum erforderlich");
     }
 
     // Saved already under those names: nothing to ask, nothing written again.
     const QDateTime before = QFileInfo(exported("Bericht.xlsx")).lastModified();
     runTask(m_cubit->saveAll());
-    EXPECT_EQ(m_cubit->containers().saveAllQuestion, SaveAllQuestion{});
+    EXPECT_EQ(m_cubit->state().saveAllQuestion, SaveAllQuestion{});
     EXPECT_EQ(QFileInfo(exported("Bericht.xlsx")).lastModified(), before);
 }
 

@@ -55,7 +55,7 @@ protected:
     }
     test::QmlHarness& h() { return *m_harness; }
     void waitIdle() {
-        ASSERT_TRUE(waitUntil([this] { return !fieldsOf(m_cubit->state()).loading; }));
+        ASSERT_TRUE(waitUntil([this] { return !fieldsOf(m_cubit->shown()).loading; }));
         QTest::qWait(20);
     }
     void typeAndDecrypt(const QString& birthDate) {
@@ -63,9 +63,9 @@ protected:
         ASSERT_NE(field, nullptr);
         field->setProperty("text", QString());
         h().typeText("birthDateField", birthDate);
-        const auto before = m_cubit->state();
+        const auto before = m_cubit->shown();
         h().click("decryptButton");
-        ASSERT_TRUE(waitUntil([&] { return m_cubit->state() != before; }));
+        ASSERT_TRUE(waitUntil([&] { return m_cubit->shown() != before; }));
         QTest::qWait(20);
     }
 
@@ -224,7 +224,7 @@ TEST_P(WorkflowViewTest, EachSituationShowsWhatThePhysicianSees) {
              runTask(m_cubit->setFilePath(path));
              m_dialogs->answerNext(QDir(filesFolder()).filePath("export"));
              h().click("saveButton");
-             EXPECT_TRUE(waitUntil([&] { return !fieldsOf(m_cubit->state()).message.isEmpty(); }));
+             EXPECT_TRUE(waitUntil([&] { return !fieldsOf(m_cubit->shown()).message.isEmpty(); }));
              return path;
          },
          [&](const QString& path) {
@@ -255,7 +255,7 @@ TEST_P(WorkflowViewTest, TheStartUpContainerIsOpenedAsSoonAsThePageShows) {
     show(path);
     ASSERT_TRUE(waitUntil([&] { return h().isShown("saveButton"); }));
     EXPECT_EQ(h().text("filePathLabel"), QDir::toNativeSeparators(path));
-    EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->state()));
+    EXPECT_TRUE(std::holds_alternative<WorkflowNoctaV4>(m_cubit->shown()));
 }
 
 TEST_P(WorkflowViewTest, AnEmptySpreadsheetOffersNoSaveControls) {
@@ -286,7 +286,7 @@ TEST_P(WorkflowViewTest, TheTickStartsClearForEveryContainer) {
     show();
     runTask(m_cubit->setFilePath(publicKeyContainer()));
     h().click("overrideDefaultCheckBox");
-    ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->state()).overrideDefault; }));
+    ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->shown()).overrideDefault; }));
     EXPECT_TRUE(h().item("overrideDefaultCheckBox")->property("checked").toBool());
 
     runTask(m_cubit->setFilePath(publicKeyContainer("Zweite.nocta")));
@@ -304,8 +304,8 @@ TEST_P(WorkflowViewTest, TheBirthDateFieldShowsItsFormAndEnterOrReturnDecrypts) 
         EXPECT_EQ(h().item("birthDateField")->property("placeholderText").toString(), "TT.MM.JJJJ");
         h().typeText("birthDateField", "1.2.1990");
         h().pressKey(key);
-        ASSERT_TRUE(waitUntil([&] { return decryptedDataOf(m_cubit->state()).has_value(); }));
-        EXPECT_EQ(decryptedDataOf(m_cubit->state()), test::spreadsheet);
+        ASSERT_TRUE(waitUntil([&] { return decryptedDataOf(m_cubit->shown()).has_value(); }));
+        EXPECT_EQ(decryptedDataOf(m_cubit->shown()), test::spreadsheet);
         EXPECT_TRUE(h().isShown("saveButton"));
     }
 }
@@ -487,7 +487,7 @@ TEST_P(WorkflowViewTest, EveryButtonAnswersThePressActionAndTheKeys) {
          },
          [&] { return waitUntil([&] { return m_dialogs->pendingAnswers() == 0; }); }},
         {"overrideDefaultCheckBox", [&] { runTask(m_cubit->setFilePath(publicKeyContainer())); },
-         [&] { return waitUntil([&] { return fieldsOf(m_cubit->state()).overrideDefault; }); }},
+         [&] { return waitUntil([&] { return fieldsOf(m_cubit->shown()).overrideDefault; }); }},
     };
     for (const auto& row : buttons) {
         for (const auto way : test::QuickDriver::everyPress) {
@@ -571,7 +571,7 @@ TEST_P(WorkflowViewTest, ReplacingAFileIsAskedFirstWithTheFocusOnAbbrechen) {
 
         round.act();
         ASSERT_TRUE(waitUntil([&] { return !h().isShown("replaceFileQuestion"); }));
-        ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->state()).replaceTarget.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return fieldsOf(m_cubit->shown()).replaceTarget.isEmpty(); }));
         if (round.replaced) {
             EXPECT_TRUE(waitUntil([&] { return content() == test::spreadsheet; }));
             EXPECT_EQ(h().text("messageLabel"), "Entschlüsseln erfolgreich.");
@@ -588,7 +588,8 @@ TEST_P(WorkflowViewTest, ReplacingAFileIsAskedFirstWithTheFocusOnAbbrechen) {
 // The entry of the list showing this file name; null when the list shows none.
 QQuickItem* entryNamed(test::QmlHarness& h, const QString& name) {
     for (QQuickItem* entry : h.driver().all("containerEntry")) {
-        if (entry->property("name").toString() == name) {
+        const auto* container = entry->property("container").value<ContainerViewModel*>();
+        if (container != nullptr && container->name() == name) {
             return entry;
         }
     }
@@ -668,7 +669,7 @@ TEST_P(WorkflowViewTest, SeveralContainersAreListedForEyesScreenReadersAndTheKey
     h().click("closeContainerButton");
     h().click("closeContainerButton");
     ASSERT_TRUE(waitUntil([&] { return !h().isShown("containerList"); }));
-    EXPECT_EQ(m_cubit->containers().entries.size(), 1u);
+    EXPECT_EQ(m_cubit->state().containers.size(), 1u);
 }
 
 TEST_P(WorkflowViewTest, TheListsControlsAnswerThePressActionAndTheKeys) {
@@ -678,9 +679,9 @@ TEST_P(WorkflowViewTest, TheListsControlsAnswerThePressActionAndTheKeys) {
         std::function<bool()> happened;
     } rows[] = {
         {"containerEntry",
-         [&] { return waitUntil([&] { return fieldsOf(m_cubit->state()).filePath.endsWith("A.nocta"); }); }},
+         [&] { return waitUntil([&] { return fieldsOf(m_cubit->shown()).filePath.endsWith("A.nocta"); }); }},
         {"closeContainerButton",
-         [&] { return waitUntil([&] { return m_cubit->containers().entries.size() == 1; }); }},
+         [&] { return waitUntil([&] { return m_cubit->state().containers.size() == 1; }); }},
         {"saveAllButton",
          [&] {
              return waitUntil([&] { return QFileInfo::exists(QDir(filesFolder()).filePath("B.xlsx")); });
@@ -693,7 +694,7 @@ TEST_P(WorkflowViewTest, TheListsControlsAnswerThePressActionAndTheKeys) {
             QFile::remove(QDir(filesFolder()).filePath("B.xlsx"));
             show();
             runTask(m_cubit->openFiles({publicKeyContainer("A.nocta"), publicKeyContainer("B.nocta")}));
-            m_cubit->select(m_cubit->containers().entries.back().id);
+            m_cubit->select(m_cubit->state().containers.back());
             ASSERT_NE(h().item(row.control), nullptr);
             QQuickItem* control = h().driver().all(row.control).front();
             control->forceActiveFocus(Qt::TabFocusReason);
@@ -759,7 +760,7 @@ TEST_P(WorkflowViewTest, SaveAllAsksBeforeReplacingWithTheFocusOnAbbrechen) {
 
         round.act();
         ASSERT_TRUE(waitUntil([&] { return !h().isShown("replaceFileQuestion"); }));
-        ASSERT_TRUE(waitUntil([&] { return !m_cubit->containers().savingAll; }));
+        ASSERT_TRUE(waitUntil([&] { return !m_cubit->state().savingAll; }));
         QFile b(exported("B.xlsx"));
         ASSERT_TRUE(b.open(QIODevice::ReadOnly));
         EXPECT_EQ(b.readAll(), round.bAfter);
@@ -778,9 +779,9 @@ TEST_P(WorkflowViewTest, SaveAllAsksBeforeReplacingWithTheFocusOnAbbrechen) {
     QTest::qWait(500);
     EXPECT_TRUE(h().isShown("replaceFileQuestion"));
     EXPECT_EQ(focused(), "replaceFileCancel");
-    EXPECT_TRUE(m_cubit->containers().savingAll);
+    EXPECT_TRUE(m_cubit->state().savingAll);
     h().pressKey(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !m_cubit->containers().savingAll; }));
+    ASSERT_TRUE(waitUntil([&] { return !m_cubit->state().savingAll; }));
     EXPECT_FALSE(h().isShown("replaceFileQuestion"));
     for (const QString name : {"B.xlsx", "C.xlsx"}) {
         QFile kept(exported(name));

@@ -15,6 +15,7 @@ void GatedSecretStore::open() {
 }
 
 QCoro::Task<std::optional<QString>> GatedSecretStore::read(QString name) {
+    ++m_reads[name];
     std::optional<QString> value = co_await m_entries.read(name);
     if (m_heldName == name) {
         m_heldName.reset();

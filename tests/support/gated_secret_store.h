@@ -5,6 +5,7 @@
 
 #include "support/in_memory_secret_store.h"
 
+#include <QHash>
 #include <QObject>
 #include <optional>
 
@@ -17,6 +18,8 @@ public:
     void holdNextRead(const QString& name) { m_heldName = name; }
     [[nodiscard]] bool isHolding() const { return m_holding; }
     void open();
+    // How often this name was read.
+    [[nodiscard]] int readsOf(const QString& name) const { return m_reads.value(name); }
 
     QCoro::Task<std::optional<QString>> read(QString name) override;
     QCoro::Task<bool> write(QString name, QString value) override;
@@ -29,6 +32,7 @@ private:
     InMemorySecretStore m_entries;
     std::optional<QString> m_heldName;
     bool m_holding = false;
+    QHash<QString, int> m_reads;
 };
 
 } // namespace dormelo::test

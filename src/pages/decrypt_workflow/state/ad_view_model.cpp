@@ -6,14 +6,14 @@ void AdViewModel::setUp(RepositoryRegistry& registry) {
     if (!registry.adRepository()) {
         return;
     }
-    bindCubit(std::make_shared<AdCubit>(registry.adRepository()));
-    start(&AdCubit::load);
+    m_cubit.bind(std::make_shared<AdCubit>(registry.adRepository()));
+    m_cubit.start(&AdCubit::load);
 }
 
 void AdViewModel::onState() {
     emit stateChanged();
     // The banner shows the image as soon as there is one: fetch it now, once.
-    if (const auto* loaded = as<AdLoaded>(); loaded && m_imageStatus == NoImage) {
+    if (const auto* loaded = m_cubit.as<AdLoaded>(); loaded && m_imageStatus == NoImage) {
         m_imageStatus = ImageLoading;
         emit imageChanged();
         fireAndForget(fetchImage(loaded->image));

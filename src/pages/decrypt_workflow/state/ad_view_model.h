@@ -9,7 +9,7 @@
 
 namespace dormelo {
 
-class AdViewModel : public DORMELO_VIEW_MODEL(AdCubit) {
+class AdViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
@@ -28,10 +28,10 @@ public:
     enum ImageStatus { NoImage, ImageLoading, ImageReady, ImageFailed };
     Q_ENUM(ImageStatus)
 
-    using ViewModelOf::ViewModelOf;
+    using ViewModel::ViewModel;
     ~AdViewModel() override { *m_alive = false; }
 
-    [[nodiscard]] Kind kind() const { return alternative<Kinds>(); }
+    [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
     [[nodiscard]] QImage image() const { return m_image; }
     [[nodiscard]] ImageStatus imageStatus() const { return m_imageStatus; }
 
@@ -45,6 +45,7 @@ protected:
 private:
     QCoro::Task<void> fetchImage(AdImage source);
 
+    HeldCubit<AdCubit> m_cubit{this};
     QImage m_image;
     ImageStatus m_imageStatus = NoImage;
     // Guards the image fetch against this object going away while it waits.

@@ -1,103 +1,76 @@
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
 
-#include "core/errors.h"
 #include "core/fire_and_forget.h"
-#include "pages/decrypt_workflow/state/birth_date.h"
-#include "pages/decrypt_workflow/state/run_in_background.h"
-#include "platform/atomic_file.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QPromise>
-#include <QUrl>
 #include <algorithm>
-#include <span>
-#include <vector>
 
 namespace dormelo {
 namespace {
 
-const QString noctaEnding = QStringLiteral(".nocta");
-const QString xlsxEnding = QStringLiteral(".xlsx");
-
-QByteArray readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemException(file.errorString().toStdString());
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemException(file.errorString().toStdString());
-    }
-    return bytes;
-}
-
-std::span<const std::uint8_t> asBytes(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
-
-QByteArray toByteArray(const Bytes& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-WorkflowState failedOpening(const WorkflowState& state) {
-    return withStatus(state, {.error = true, .message = WorkflowCubit::openFailedMessage, .loading = false});
-}
-
-Workflow opening() {
-    Workflow state;
-    state.loading = true;
-    return state;
-}
-
-qsizetype lastSeparator(const QString& path) {
-    return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-}
-
 bool isContainerPath(const QString& path) {
-    return !path.isEmpty() && path.endsWith(noctaEnding);
+    return !path.isEmpty() && path.endsWith(QStringLiteral(".nocta"));
 }
 
-// The spreadsheet worth writing: there and not empty.
-std::optional<QByteArray> savableDataOf(const WorkflowState& state) {
-    std::optional<QByteArray> data = decryptedDataOf(state);
-    if (data && data->isEmpty()) {
-        return std::nullopt;
+QStringList containerPathsOf(const QStringList& paths) {
+    QStringList containers;
+    for (const QString& path : paths) {
+        if (isContainerPath(path)) {
+            containers << path;
+        }
     }
-    return data;
+    return containers;
 }
 
 } // namespace
 
+std::shared_ptr<ContainerCubit> WorkflowList::find(const QString& path) const {
+    const auto found = std::find_if(containers.begin(), containers.end(),
+                                    [&path](const auto& container) { return container->path() == path; });
+    return found == containers.end() ? nullptr : *found;
+}
+
+WorkflowState WorkflowList::shown() const {
+    const WorkflowState& state = selected ? selected->state() : nothingSelected;
+    return picking ? withStatus(state, {.loading = true}) : state;
+}
+
+std::shared_ptr<ContainerCubit> WorkflowList::asking() const {
+    const auto asks = [](const std::shared_ptr<ContainerCubit>& container) {
+        return container && !fieldsOf(container->state()).replaceTarget.isEmpty();
+    };
+    if (asks(selected)) {
+        return selected;
+    }
+    const auto found = std::find_if(containers.begin(), containers.end(), asks);
+    return found == containers.end() ? nullptr : *found;
+}
+
 WorkflowCubit::WorkflowCubit(std::shared_ptr<SettingsRepository> settings,
                              std::shared_ptr<KeyManagementRepository> keys,
                              std::shared_ptr<FileDialogs> dialogs, std::shared_ptr<UrlLauncher> urls)
-    : Cubit(Workflow{})
-    , m_keys(std::move(keys))
+    : Cubit(WorkflowList{})
+    , m_keys(keys)
     , m_settings(std::move(settings))
     , m_dialogs(std::move(dialogs))
-    , m_urls(std::move(urls)) {
+    , m_urls(std::move(urls))
+    , m_containers(std::make_shared<ContainerRepository>(std::move(keys))) {
     // Removed when the holder closes, and at the latest when it goes: the key store outlives it.
     m_keysListener = m_keys->addKeysStoredListener([this] { onKeysStored(); });
 }
 
 WorkflowCubit::~WorkflowCubit() {
     stopListeningForKeys();
-    for (auto& [id, promise] : m_settled) {
-        promise->finish();
-    }
 }
 
 void WorkflowCubit::onClosed() {
     stopListeningForKeys();
-    m_listListeners.clear();
-    // Whoever waits for an opening goes on; what is still running publishes into the void.
     m_queue.clear();
-    const auto settled = std::exchange(m_settled, {});
-    for (const auto& [id, promise] : settled) {
-        promise->finish();
+    // Whoever waits for an opening goes on; what is still running publishes into the void.
+    for (const auto& container : state().containers) {
+        container->close();
     }
 }
 
@@ -110,103 +83,55 @@ void WorkflowCubit::stopListeningForKeys() {
 
 // --- The list ---------------------------------------------------------------------------------
 
-int WorkflowCubit::listenToContainers(std::function<void(const WorkflowList&)> listener) {
-    return m_listListeners.add(std::move(listener));
-}
-
-void WorkflowCubit::unlistenContainers(int id) {
-    m_listListeners.remove(id);
-}
-
-WorkflowEntry* WorkflowCubit::entry(int id) {
-    auto found = std::find_if(m_list.entries.begin(), m_list.entries.end(),
-                              [id](const WorkflowEntry& e) { return e.id == id; });
-    return found == m_list.entries.end() ? nullptr : &*found;
-}
-
-WorkflowState WorkflowCubit::shown() const {
-    const WorkflowEntry* selected = m_list.find(m_list.selectedId);
-    const WorkflowState& state = selected ? selected->state : m_nothingSelected;
-    return m_picking ? withStatus(state, {.loading = true}) : state;
-}
-
-void WorkflowCubit::showSelected() {
-    publish(shown());
-}
-
-void WorkflowCubit::changed() {
-    if (!isClosed()) {
-        m_listListeners.notify(m_list);
-    }
-}
-
-bool WorkflowCubit::update(int id, WorkflowState state) {
-    WorkflowEntry* found = entry(id);
-    if (found == nullptr || isClosed()) {
-        return false;
-    }
-    if (found->state == state) {
-        return true;
-    }
-    found->state = std::move(state);
-    if (id == m_list.selectedId) {
-        showSelected();
-    }
-    changed();
-    return true;
-}
-
 void WorkflowCubit::setNotice(const QString& notice) {
-    if (m_list.notice != notice) {
-        m_list.notice = notice;
-        changed();
-    }
+    WorkflowList list = state();
+    list.notice = notice;
+    publish(std::move(list));
 }
 
-void WorkflowCubit::select(int id) {
-    if (id == m_list.selectedId || m_list.find(id) == nullptr) {
+void WorkflowCubit::select(const std::shared_ptr<ContainerCubit>& container) {
+    const WorkflowList& current = state();
+    if (container == current.selected || std::find(current.containers.begin(), current.containers.end(),
+                                                   container) == current.containers.end()) {
         return;
     }
-    m_list.selectedId = id;
-    showSelected();
-    changed();
+    WorkflowList list = current;
+    list.selected = container;
+    publish(std::move(list));
 }
 
-bool WorkflowCubit::forget(int id) {
-    m_readers.erase(id);
-    m_waitingForKeys.erase(id);
-    std::erase(m_queue, id);
-    std::erase_if(m_saveAllPlan, [id](const auto& item) { return item.first == id; });
-    settle(id);
-    if (m_list.saveAllQuestion.entryId != id) {
+bool WorkflowCubit::forget(WorkflowList& list, const std::shared_ptr<ContainerCubit>& container) {
+    container->close();
+    std::erase(m_queue, container);
+    std::erase_if(m_saveAllPlan, [&container](const auto& item) { return item.first == container; });
+    if (list.saveAllQuestion.container != container) {
         return false;
     }
-    m_list.saveAllQuestion = {};
+    list.saveAllQuestion = {};
     m_saveAllFrontAllowed = false;
     return true;
 }
 
-void WorkflowCubit::closeContainer(int id) {
-    const auto found = std::find_if(m_list.entries.begin(), m_list.entries.end(),
-                                    [id](const WorkflowEntry& e) { return e.id == id; });
-    if (found == m_list.entries.end()) {
+void WorkflowCubit::closeContainer(const std::shared_ptr<ContainerCubit>& container) {
+    WorkflowList list = state();
+    const auto found = std::find(list.containers.begin(), list.containers.end(), container);
+    if (found == list.containers.end()) {
         return;
     }
-    const auto index = found - m_list.entries.begin();
-    m_list.entries.erase(found);
-    const bool askedAbout = forget(id);
-    if (m_list.selectedId == id) {
+    const auto index = found - list.containers.begin();
+    list.containers.erase(found);
+    const bool askedAbout = forget(list, container);
+    if (list.selected == container) {
         // The neighbour that takes its place, or the one before it at the end of the list.
-        if (m_list.entries.empty()) {
-            m_list.selectedId = 0;
-            m_nothingSelected = Workflow{};
+        if (list.containers.empty()) {
+            list.selected = nullptr;
+            list.nothingSelected = Workflow{};
         } else {
-            const auto next = std::min<std::ptrdiff_t>(index, std::ssize(m_list.entries) - 1);
-            m_list.selectedId = m_list.entries[static_cast<std::size_t>(next)].id;
+            const auto next = std::min<std::ptrdiff_t>(index, std::ssize(list.containers) - 1);
+            list.selected = list.containers[static_cast<std::size_t>(next)];
         }
     }
-    showSelected();
-    changed();
+    publish(std::move(list));
     if (askedAbout) {
         // As if skipped: "Alle speichern" goes on with the next container.
         fireAndForget(continueSaveAll());
@@ -215,68 +140,47 @@ void WorkflowCubit::closeContainer(int id) {
 
 // --- Opening ----------------------------------------------------------------------------------
 
-std::vector<int> WorkflowCubit::addEntries(const QStringList& paths) {
-    std::vector<int> ids;
+WorkflowCubit::Containers WorkflowCubit::addAndQueue(const QStringList& paths, WorkflowList list) {
+    const ContainerCubit::Dependencies dependencies{m_settings, m_containers, m_dialogs, m_urls};
+    Containers added;
     bool askedAbout = false;
     for (const QString& path : paths) {
-        const int id = ++m_lastId;
-        WorkflowEntry added{.id = id, .filePath = path, .state = opening()};
-        auto listed = std::find_if(m_list.entries.begin(), m_list.entries.end(),
-                                   [&path](const WorkflowEntry& e) { return e.filePath == path; });
-        if (listed != m_list.entries.end()) {
-            // Opened anew in its place: whatever the old entry still had running is dropped.
-            const int old = listed->id;
-            askedAbout = forget(old) || askedAbout;
-            if (m_list.selectedId == old) {
-                m_list.selectedId = id;
+        auto container = std::make_shared<ContainerCubit>(path, dependencies);
+        const auto listed = std::find_if(list.containers.begin(), list.containers.end(),
+                                         [&path](const auto& listed) { return listed->path() == path; });
+        if (listed != list.containers.end()) {
+            // Opened anew in its place: whatever the old holder still had running is dropped.
+            const std::shared_ptr<ContainerCubit> old = *listed;
+            askedAbout = forget(list, old) || askedAbout;
+            if (list.selected == old) {
+                list.selected = container;
             }
-            std::erase(ids, old);
-            *listed = std::move(added);
+            std::erase(added, old);
+            *listed = container;
         } else {
-            m_list.entries.push_back(std::move(added));
+            list.containers.push_back(container);
         }
-        ids.push_back(id);
+        added.push_back(container);
     }
-    if (!ids.empty()) {
-        m_list.selectedId = ids.front();
-        m_nothingSelected = Workflow{};
+    if (!added.empty()) {
+        list.selected = added.front();
+        list.nothingSelected = Workflow{};
     }
+    list.notice.clear();
+    publish(std::move(list));
     if (askedAbout) {
         fireAndForget(continueSaveAll());
     }
-    return ids;
+    for (const auto& container : added) {
+        enqueue(container);
+    }
+    return added;
 }
 
-void WorkflowCubit::enqueue(int id) {
-    if (!m_settled.contains(id)) {
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        m_settled.emplace(id, std::move(promise));
-    }
-    m_queue.push_back(id);
+void WorkflowCubit::enqueue(const std::shared_ptr<ContainerCubit>& container) {
+    m_queue.push_back(container);
     if (!m_opening) {
         fireAndForget(openQueued());
-    }
-}
-
-void WorkflowCubit::settle(int id) {
-    const auto found = m_settled.find(id);
-    if (found != m_settled.end()) {
-        const std::shared_ptr<QPromise<void>> promise = found->second;
-        m_settled.erase(found);
-        promise->finish();
-    }
-}
-
-QCoro::Task<void> WorkflowCubit::waitUntilSettled(std::vector<int> ids) {
-    auto self = keepAlive();
-    for (const int id : ids) {
-        const auto found = m_settled.find(id);
-        if (found == m_settled.end()) {
-            continue;
-        }
-        QFuture<void> settled = found->second->future();
-        co_await settled;
     }
 }
 
@@ -285,109 +189,31 @@ QCoro::Task<void> WorkflowCubit::openQueued() {
     auto self = keepAlive();
     m_opening = true;
     while (!m_queue.empty() && !isClosed()) {
-        const int id = m_queue.front();
+        const std::shared_ptr<ContainerCubit> next = m_queue.front();
         m_queue.pop_front();
-        auto step = openEntry(id);
+        if (next->isClosed()) {
+            continue;
+        }
+        auto step = next->open();
         co_await step;
-        settle(id);
     }
+    m_containers->forgetKeys();
     m_opening = false;
 }
 
-QCoro::Task<void> WorkflowCubit::openEntry(int id) {
-    auto self = keepAlive();
-    const WorkflowEntry* queued = entry(id);
-    if (queued == nullptr) {
-        co_return;
-    }
-    const QString path = queued->filePath;
-
-    // Read once: the hull tells the kind, and the reader keeps the payload for the next step. Only
-    // a public-key container needs the private key, so a password container opens without a key
-    // pair and without asking the keyring.
-    std::shared_ptr<const NoctaReader> reader;
-    if (const auto kept = m_readers.find(id); kept != m_readers.end()) {
-        reader = kept->second;
-    } else {
-        try {
-            auto work = [path] {
-                const QByteArray bytes = readWholeFile(path);
-                return std::make_shared<const NoctaReader>(asBytes(bytes));
-            };
-            auto running = startInBackground(std::move(work));
-            reader = (co_await running).take();
-        } catch (...) {
-            if (const WorkflowEntry* current = entry(id)) {
-                update(id, failedOpening(current->state));
-            }
-            co_return;
-        }
-    }
-    if (entry(id) == nullptr) {
-        co_return;
-    }
-    if (!reader->isPublicKeyContainer()) {
-        m_readers[id] = reader;
-        WorkflowNoctaV3 chosen;
-        chosen.filePath = path;
-        update(id, chosen);
-        co_return;
-    }
-
-    // The current key first; a container made before the pair was replaced opens with an older one.
-    // A pair stored while the lookup ran may not be in its answer: then it is asked again.
-    std::vector<RsaPrivateKey> keys;
-    for (;;) {
-        const int storesBefore = m_keyStores;
-        try {
-            keys = co_await m_keys->getDecryptionKeys();
-        } catch (...) {
-            if (const WorkflowEntry* current = entry(id)) {
-                update(id, failedOpening(current->state));
-            }
-            co_return;
-        }
-        if (!keys.empty() || storesBefore == m_keyStores) {
-            break;
-        }
-    }
-    const WorkflowEntry* current = entry(id);
-    if (current == nullptr) {
-        co_return;
-    }
-    if (keys.empty()) {
-        m_readers[id] = reader;
-        m_waitingForKeys.insert(id);
-        update(id,
-               withStatus(current->state, {.error = true, .message = noPrivateKeyMessage, .loading = false}));
-        co_return;
-    }
-    m_readers.erase(id);
-
-    try {
-        auto work = [reader, keys = std::move(keys)] {
-            return toByteArray(reader->decryptWithAnyPrivateKey(keys));
-        };
-        auto running = startInBackground(std::move(work));
-        reader.reset();
-        WorkflowNoctaV4 opened;
-        opened.filePath = path;
-        opened.decryptedData = (co_await running).take();
-        update(id, opened);
-    } catch (...) {
-        if (const WorkflowEntry* failed = entry(id)) {
-            update(id, failedOpening(failed->state));
-        }
+QCoro::Task<void> WorkflowCubit::openingsOf(Containers containers) {
+    for (const auto& container : containers) {
+        QFuture<void> opened = container->opened();
+        co_await opened;
     }
 }
 
 void WorkflowCubit::onKeysStored() {
-    ++m_keyStores;
     // Every container that waited for a key pair opens now, from what was read of it.
-    const std::set<int> waiting = std::exchange(m_waitingForKeys, {});
-    for (const int id : waiting) {
-        if (update(id, opening())) {
-            enqueue(id);
+    for (const auto& container : state().containers) {
+        if (container->waitsForKeyPair()) {
+            container->openAgain();
+            enqueue(container);
         }
     }
 }
@@ -403,46 +229,31 @@ QCoro::Task<void> WorkflowCubit::setFilePath(std::optional<QString> path) {
 
 QCoro::Task<void> WorkflowCubit::openFiles(QStringList paths) {
     auto self = keepAlive();
-    QStringList containers;
-    for (const QString& path : paths) {
-        if (isContainerPath(path)) {
-            containers << path;
-        }
-    }
+    const QStringList containers = containerPathsOf(paths);
     if (containers.isEmpty() || isClosed()) {
         co_return;
     }
-    const std::vector<int> ids = addEntries(containers);
-    m_list.notice.clear();
-    showSelected();
-    changed();
-    for (const int id : ids) {
-        enqueue(id);
-    }
-    auto settled = waitUntilSettled(ids);
-    co_await settled;
+    auto opening = openingsOf(addAndQueue(containers, state()));
+    co_await opening;
 }
 
 QCoro::Task<void> WorkflowCubit::openFilePicker() {
     auto self = keepAlive();
-    m_picking = true;
-    showSelected();
+    WorkflowList picking = state();
+    picking.picking = true;
+    publish(std::move(picking));
     OpenFileRequest request;
     request.filters = {{QStringLiteral("Files"), {QStringLiteral("*.nocta")}}};
     const QStringList chosen = co_await m_dialogs->openFiles(request);
-    m_picking = false;
+    WorkflowList list = state();
+    list.picking = false;
     // The dialog lets the physician type any name; one that is not a container is ignored.
-    QStringList containers;
-    for (const QString& path : chosen) {
-        if (isContainerPath(path)) {
-            containers << path;
-        }
-    }
-    if (containers.isEmpty()) {
-        showSelected();
+    const QStringList containers = containerPathsOf(chosen);
+    if (containers.isEmpty() || isClosed()) {
+        publish(std::move(list));
         co_return;
     }
-    fireAndForget(openFiles(containers));
+    addAndQueue(containers, std::move(list));
     if (containers.size() < chosen.size()) {
         setNotice(QString::fromUtf8(onlyContainersMessage));
     }
@@ -451,268 +262,64 @@ QCoro::Task<void> WorkflowCubit::openFilePicker() {
 QCoro::Task<void> WorkflowCubit::openDropped(QStringList paths) {
     auto self = keepAlive();
     // Like the file choice, a drop is not taken while the file dialog is open.
-    if (m_picking) {
+    if (state().picking) {
         co_return;
     }
-    QStringList containers;
-    for (const QString& path : paths) {
-        if (isContainerPath(path)) {
-            containers << path;
-        }
-    }
+    const QStringList containers = containerPathsOf(paths);
     if (paths.size() <= 1 && containers.isEmpty()) {
         // What is open stays open; only the status line tells what went wrong.
         const QString refused = QString::fromUtf8(dropRefusedMessage);
-        if (m_list.entries.size() > 1) {
+        if (state().containers.size() > 1) {
             setNotice(refused);
-            co_return;
-        }
-        if (const WorkflowEntry* selected = m_list.find(m_list.selectedId)) {
-            const bool loading = fieldsOf(selected->state).loading;
-            update(selected->id,
-                   withStatus(selected->state, {.error = true, .message = refused, .loading = loading}));
+        } else if (state().selected) {
+            state().selected->tell(refused);
         } else {
-            m_nothingSelected =
-                withStatus(m_nothingSelected, {.error = true, .message = refused, .loading = false});
-            showSelected();
+            WorkflowList list = state();
+            list.nothingSelected =
+                withStatus(list.nothingSelected, {.error = true, .message = refused, .loading = false});
+            publish(std::move(list));
         }
         co_return;
     }
     const QString notice =
         containers.size() < paths.size() ? QString::fromUtf8(onlyContainersMessage) : QString();
-    if (containers.isEmpty()) {
+    if (containers.isEmpty() || isClosed()) {
         setNotice(notice);
         co_return;
     }
-    auto opening = openFiles(containers);
+    auto opening = openingsOf(addAndQueue(containers, state()));
     // Set after the new entries went in: they clear the notice of an earlier drop.
     setNotice(notice);
     co_await opening;
-}
-
-// --- One container ----------------------------------------------------------------------------
-
-void WorkflowCubit::setPassword(const QString& text) {
-    const WorkflowEntry* selected = m_list.find(m_list.selectedId);
-    if (selected == nullptr) {
-        return;
-    }
-    if (const auto* chosen = std::get_if<WorkflowNoctaV3>(&selected->state)) {
-        update(selected->id, chosen->copyWith({.password = text}));
-    }
-}
-
-QCoro::Task<void> WorkflowCubit::decrypt() {
-    auto self = keepAlive();
-    const WorkflowEntry* selected = m_list.find(m_list.selectedId);
-    const auto* chosen = selected ? std::get_if<WorkflowNoctaV3>(&selected->state) : nullptr;
-    const auto kept = selected ? m_readers.find(selected->id) : m_readers.end();
-    if (chosen == nullptr || kept == m_readers.end()) {
-        co_return;
-    }
-    const int id = selected->id;
-    // The container's password is the date exactly as "TT.MM.JJJJ"; a text that is no date is
-    // not tried, so the physician learns the form instead of reading "Passwort falsch?".
-    const std::optional<QString> birthDate = normalisedBirthDate(chosen->password);
-    if (!birthDate) {
-        update(id, chosen->copyWith({.error = true, .loading = false, .message = birthDateFormatMessage}));
-        co_return;
-    }
-    const std::string password = birthDate->toStdString();
-
-    // From what was read when the container was opened: the file may have gone since.
-    std::optional<QByteArray> decrypted;
-    try {
-        auto work = [reader = kept->second, password] {
-            return toByteArray(reader->decryptWithPassword(password));
-        };
-        auto running = startInBackground(std::move(work));
-        decrypted = (co_await running).take();
-    } catch (...) {
-        // Any failure here reads as a wrong birth date.
-    }
-    const WorkflowNoctaV3::Changes outcome =
-        decrypted
-            ? WorkflowNoctaV3::Changes{.decryptedData = decrypted,
-                                       .error = false,
-                                       .loading = false,
-                                       .message = QString()}
-            : WorkflowNoctaV3::Changes{.error = true, .loading = false, .message = wrongPasswordMessage};
-    // Applied to the container as it is now (the physician may have typed on meanwhile); a result
-    // for a container closed or opened anew meanwhile is dropped.
-    const WorkflowEntry* current = entry(id);
-    const auto* stillChosen = current ? std::get_if<WorkflowNoctaV3>(&current->state) : nullptr;
-    if (stillChosen != nullptr) {
-        update(id, stillChosen->copyWith(outcome));
-    }
-}
-
-void WorkflowCubit::setOverrideDefault(bool flag) {
-    const WorkflowEntry* selected = m_list.find(m_list.selectedId);
-    if (selected == nullptr) {
-        return;
-    }
-    if (const auto* chosen = std::get_if<WorkflowNoctaV3>(&selected->state)) {
-        update(selected->id, chosen->copyWith({.overrideDefault = flag}));
-    } else if (const auto* opened = std::get_if<WorkflowNoctaV4>(&selected->state)) {
-        update(selected->id, opened->copyWith({.overrideDefault = flag}));
-    }
-}
-
-QCoro::Task<void> WorkflowCubit::saveFile() {
-    auto self = keepAlive();
-    const WorkflowEntry* selected = m_list.find(m_list.selectedId);
-    const std::optional<QByteArray> data = selected ? decryptedDataOf(selected->state) : std::nullopt;
-    if (!data) {
-        co_return;
-    }
-    const int id = selected->id;
-    const QString filePath = fieldsOf(selected->state).filePath;
-    const QString name = _outputFileName(filePath);
-    const Settings settings = co_await m_settings->get();
-    QString folder = settings.defaultExportFilePath.value_or(QString());
-    if (folder.isEmpty()) {
-        folder = folderOf(filePath);
-    }
-
-    SaveFileRequest request;
-    request.title = QStringLiteral("Speicherort auswählen");
-    request.proposedName = name + xlsxEnding;
-    request.initialFolder = folder;
-    request.filters = {{QStringLiteral("All Files"), {QStringLiteral("*.*")}}};
-    request.defaultSuffix = xlsxEnding.mid(1);
-    request.confirmOverwrite = true;
-    const std::optional<QString> answer = co_await m_dialogs->saveFile(request);
-    // Closed while the dialog was open: its spreadsheet is gone from memory and nothing is written.
-    const WorkflowEntry* current = entry(id);
-    if (!answer || current == nullptr) {
-        co_return;
-    }
-    const QString target = withXlsxEnding(*answer);
-    // The dialog asked about the name it answered with; nobody has asked about a name completed here.
-    const QFileInfo existing(target);
-    if (target != *answer && existing.exists() && !existing.isDir()) {
-        update(id, withReplaceTarget(current->state, target));
-        co_return;
-    }
-    auto writing = writeTo(id, target, *data, true);
-    co_await writing;
-}
-
-int WorkflowCubit::askingEntry() const {
-    const WorkflowEntry* selected = m_list.find(m_list.selectedId);
-    if (selected != nullptr && !fieldsOf(selected->state).replaceTarget.isEmpty()) {
-        return selected->id;
-    }
-    for (const WorkflowEntry& e : m_list.entries) {
-        if (!fieldsOf(e.state).replaceTarget.isEmpty()) {
-            return e.id;
-        }
-    }
-    return 0;
-}
-
-QCoro::Task<void> WorkflowCubit::confirmReplace() {
-    auto self = keepAlive();
-    const int id = askingEntry();
-    const WorkflowEntry* asking = m_list.find(id);
-    if (asking == nullptr) {
-        co_return;
-    }
-    const QString target = fieldsOf(asking->state).replaceTarget;
-    const std::optional<QByteArray> data = decryptedDataOf(asking->state);
-    if (!data) {
-        co_return;
-    }
-    update(id, withReplaceTarget(asking->state, QString()));
-    auto writing = writeTo(id, target, *data, true);
-    co_await writing;
-}
-
-void WorkflowCubit::declineReplace() {
-    if (const WorkflowEntry* asking = m_list.find(askingEntry())) {
-        update(asking->id, withReplaceTarget(asking->state, QString()));
-    }
-}
-
-QCoro::Task<void> WorkflowCubit::writeTo(int id, QString target, QByteArray data, bool mayMoveDefault) {
-    auto self = keepAlive();
-    auto work = [target, data = std::move(data)] { return writeFileAtomically(target, data); };
-    auto running = startInBackground(std::move(work));
-    const FileWriteFailure failure = (co_await running).take();
-    const WorkflowEntry* written = entry(id);
-    if (written == nullptr) {
-        co_return;
-    }
-    if (failure != FileWriteFailure::none) {
-        update(id, withStatus(
-                       written->state,
-                       {.error = true, .message = saveFailedMessageFor(failure, target), .loading = false}));
-        co_return;
-    }
-    if (mayMoveDefault && fieldsOf(written->state).overrideDefault) {
-        const Settings settings = co_await m_settings->get();
-        const QString savedIn = folderOf(target);
-        const Settings updated = settings.copyWith([savedIn] { return std::optional<QString>(savedIn); });
-        co_await m_settings->save(updated);
-    }
-    if (const WorkflowEntry* saved = entry(id)) {
-        update(id,
-               withStatus(saved->state,
-                          {.error = false, .message = savedMessage, .loading = false, .savedPath = target}));
-    }
-}
-
-void WorkflowCubit::openSavedFile() {
-    const QString saved = fieldsOf(shown()).savedPath;
-    openSaved(saved, openSavedFileFailedMessage);
-}
-
-void WorkflowCubit::openSavedFolder() {
-    const QString saved = fieldsOf(shown()).savedPath;
-    openSaved(saved.isEmpty() ? QString() : folderOf(saved), openSavedFolderFailedMessage);
-}
-
-void WorkflowCubit::openSaved(const QString& path, const char* failedMessage) {
-    const WorkflowEntry* selected = m_list.find(m_list.selectedId);
-    if (path.isEmpty() || selected == nullptr) {
-        return;
-    }
-    // Moved or deleted since it was saved, or no program for it: said in the status line. The
-    // saved file stays offered, since the other button (its folder, or the file) may still work.
-    if (!m_urls->openLocalFile(QUrl::fromLocalFile(path))) {
-        const WorkflowFields& fields = fieldsOf(selected->state);
-        update(selected->id, withStatus(selected->state, {.error = true,
-                                                          .message = failedMessage,
-                                                          .loading = fields.loading,
-                                                          .savedPath = fields.savedPath}));
-    }
 }
 
 // --- Alle speichern ---------------------------------------------------------------------------
 
 QCoro::Task<void> WorkflowCubit::saveAll() {
     auto self = keepAlive();
-    if (m_list.savingAll) {
+    if (state().savingAll) {
         co_return;
     }
-    m_list.savingAll = true;
-    changed();
+    WorkflowList saving = state();
+    saving.savingAll = true;
+    publish(std::move(saving));
     const Settings settings = co_await m_settings->get();
     const QString defaultFolder = settings.defaultExportFilePath.value_or(QString());
     m_saveAllPlan.clear();
     m_saveAllFrontAllowed = false;
-    for (const WorkflowEntry& e : m_list.entries) {
-        if (!savableDataOf(e.state)) {
+    for (const auto& container : state().containers) {
+        if (!container->savableData()) {
             continue;
         }
-        const QString folder = defaultFolder.isEmpty() ? folderOf(e.filePath) : defaultFolder;
-        const QString target = QDir(folder).filePath(_outputFileName(e.filePath) + xlsxEnding);
+        const QString& path = container->path();
+        const QString folder = defaultFolder.isEmpty() ? ContainerCubit::folderOf(path) : defaultFolder;
+        const QString target =
+            QDir(folder).filePath(ContainerCubit::_outputFileName(path) + QStringLiteral(".xlsx"));
         // Written there already, with the same bytes: nothing to ask and nothing to write.
-        if (fieldsOf(e.state).savedPath == target && QFileInfo::exists(target)) {
+        if (fieldsOf(container->state()).savedPath == target && QFileInfo::exists(target)) {
             continue;
         }
-        m_saveAllPlan.emplace_back(e.id, target);
+        m_saveAllPlan.emplace_back(container, target);
     }
     auto writing = continueSaveAll();
     co_await writing;
@@ -721,22 +328,21 @@ QCoro::Task<void> WorkflowCubit::saveAll() {
 QCoro::Task<void> WorkflowCubit::continueSaveAll() {
     auto self = keepAlive();
     while (!m_saveAllPlan.empty() && !isClosed()) {
-        const auto [id, target] = m_saveAllPlan.front();
-        const WorkflowEntry* next = entry(id);
-        const std::optional<QByteArray> data = next ? savableDataOf(next->state) : std::nullopt;
-        if (!data) {
+        const auto [container, target] = m_saveAllPlan.front();
+        if (container->isClosed() || !container->savableData()) {
             m_saveAllPlan.pop_front();
             continue;
         }
         const QFileInfo existing(target);
         if (!m_saveAllFrontAllowed && existing.exists() && !existing.isDir()) {
-            m_list.saveAllQuestion = {.entryId = id, .target = target};
-            changed();
+            WorkflowList asking = state();
+            asking.saveAllQuestion = {.container = container, .target = target};
+            publish(std::move(asking));
             co_return;
         }
         m_saveAllPlan.pop_front();
         m_saveAllFrontAllowed = false;
-        auto writing = writeTo(id, target, *data, false);
+        auto writing = container->writeTo(target, false);
         co_await writing;
     }
     finishSaveAll();
@@ -745,19 +351,19 @@ QCoro::Task<void> WorkflowCubit::continueSaveAll() {
 void WorkflowCubit::finishSaveAll() {
     m_saveAllPlan.clear();
     m_saveAllFrontAllowed = false;
-    if (m_list.savingAll || m_list.saveAllQuestion.entryId != 0) {
-        m_list.savingAll = false;
-        m_list.saveAllQuestion = {};
-        changed();
-    }
+    WorkflowList list = state();
+    list.savingAll = false;
+    list.saveAllQuestion = {};
+    publish(std::move(list));
 }
 
 QCoro::Task<void> WorkflowCubit::answerSaveAll(SaveAllAnswer answer) {
     auto self = keepAlive();
-    if (m_list.saveAllQuestion.entryId == 0 || m_saveAllPlan.empty()) {
+    if (!state().saveAllQuestion.container || m_saveAllPlan.empty()) {
         co_return;
     }
-    m_list.saveAllQuestion = {};
+    WorkflowList answered = state();
+    answered.saveAllQuestion = {};
     switch (answer) {
     case SaveAllAnswer::cancel:
         finishSaveAll();
@@ -769,41 +375,23 @@ QCoro::Task<void> WorkflowCubit::answerSaveAll(SaveAllAnswer answer) {
         m_saveAllFrontAllowed = true;
         break;
     }
-    changed();
+    publish(std::move(answered));
     auto writing = continueSaveAll();
     co_await writing;
 }
 
-// --- Names ------------------------------------------------------------------------------------
-
-QString WorkflowCubit::_outputFileName(const QString& path) {
-    return path.mid(lastSeparator(path) + 1).remove(noctaEnding);
-}
-
-QString WorkflowCubit::withXlsxEnding(const QString& path) {
-    return path.endsWith(xlsxEnding, Qt::CaseInsensitive) ? path : path + xlsxEnding;
-}
-
-QString WorkflowCubit::saveFailedMessageFor(FileWriteFailure failure, const QString& path) {
-    if (failure != FileWriteFailure::inUse) {
-        return QString::fromUtf8(saveFailedMessage);
+QCoro::Task<void> WorkflowCubit::answerReplaceQuestion(SaveAllAnswer answer) {
+    auto self = keepAlive();
+    const std::shared_ptr<ContainerCubit> asking = state().asking();
+    if (state().saveAllQuestion.container) {
+        auto answering = answerSaveAll(answer);
+        co_await answering;
+    } else if (asking && answer == SaveAllAnswer::replace) {
+        auto replacing = asking->confirmReplace();
+        co_await replacing;
+    } else if (asking && answer == SaveAllAnswer::cancel) {
+        asking->declineReplace();
     }
-    return QStringLiteral(
-               "Die Datei „%1“ ist in einem anderen Programm geöffnet. Bitte schließen Sie sie und "
-               "versuchen Sie es erneut.")
-        .arg(path.mid(lastSeparator(path) + 1));
-}
-
-QString WorkflowCubit::folderOf(const QString& path) {
-    const qsizetype separator = lastSeparator(path);
-    if (separator < 0) {
-        return QStringLiteral(".");
-    }
-    // A root keeps its separator: "/" and "C:\".
-    if (separator == 0 || (separator == 2 && path.at(1) == QLatin1Char(':'))) {
-        return path.left(separator + 1);
-    }
-    return path.left(separator);
 }
 
 } // namespace dormelo

@@ -113,15 +113,6 @@ WorkflowState withReplaceTarget(const WorkflowState& state, const QString& targe
     return state;
 }
 
-const WorkflowEntry* WorkflowList::find(int id) const {
-    for (const WorkflowEntry& entry : entries) {
-        if (entry.id == id) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
 EntryStatus statusOf(const WorkflowState& state) {
     const WorkflowFields& fields = fieldsOf(state);
     if (fields.loading) {

@@ -87,39 +87,6 @@ using WorkflowState = std::variant<Workflow, WorkflowNoctaV3, WorkflowNoctaV4>;
 // a plain Workflow has nothing to save and is returned as it is.
 [[nodiscard]] WorkflowState withReplaceTarget(const WorkflowState& state, const QString& target);
 
-// One container of the list of open containers. Its id is never given to another entry, so a
-// result that arrives for an id no longer listed belongs to a container that was closed or opened
-// anew, and is dropped.
-struct WorkflowEntry {
-    int id = 0;
-    // As it was opened; the state's filePath is empty until the container is open.
-    QString filePath;
-    WorkflowState state;
-
-    bool operator==(const WorkflowEntry&) const = default;
-};
-
-// What "Alle speichern" asks before it replaces an existing file; entryId 0: no question.
-struct SaveAllQuestion {
-    int entryId = 0;
-    QString target;
-
-    bool operator==(const SaveAllQuestion&) const = default;
-};
-
-// The open containers in the order they came, and which one the page shows.
-struct WorkflowList {
-    std::vector<WorkflowEntry> entries;
-    int selectedId = 0; // 0: none
-    bool savingAll = false;
-    SaveAllQuestion saveAllQuestion;
-    // A line about the last drop or choice as a whole (files that were not taken); "" for none.
-    QString notice;
-
-    bool operator==(const WorkflowList&) const = default;
-    [[nodiscard]] const WorkflowEntry* find(int id) const;
-};
-
 // How a container of the list stands, in one phrase.
 enum class EntryStatus { opening, failed, passwordRequired, decrypted, saved };
 [[nodiscard]] EntryStatus statusOf(const WorkflowState& state);

@@ -1,16 +1,9 @@
 #include "pages/decrypt_workflow/state/workflow_view_model.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace dormelo {
-
-namespace {
-
-QString fileNameOf(const QString& path) {
-    return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
-}
-
-} // namespace
 
 int WorkflowContainerModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -20,89 +13,70 @@ QVariant WorkflowContainerModel::data(const QModelIndex& index, int role) const 
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) {
         return {};
     }
-    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    ContainerViewModel* row = m_rows[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case EntryIdRole:
-        return row.id;
-    case NameRole:
-    case Qt::DisplayRole:
-        return row.name;
-    case StatusRole:
-        return row.status;
-    case ErrorRole:
-        return row.error;
+    case ContainerRole:
+        return QVariant::fromValue(row);
     case SelectedRole:
-        return row.selected;
-    case BusyRole:
-        return row.busy;
+        return row->container() == m_selected;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> WorkflowContainerModel::roleNames() const {
-    return {{EntryIdRole, "entryId"}, {NameRole, "name"},         {StatusRole, "status"},
-            {ErrorRole, "error"},     {SelectedRole, "selected"}, {BusyRole, "busy"}};
+    return {{ContainerRole, "container"}, {SelectedRole, "selected"}};
 }
 
-std::vector<WorkflowContainerModel::Row> WorkflowContainerModel::rowsOf(const WorkflowList& list) {
-    std::vector<Row> rows;
-    rows.reserve(list.entries.size());
-    for (const WorkflowEntry& entry : list.entries) {
-        const EntryStatus status = statusOf(entry.state);
-        rows.push_back({.id = entry.id,
-                        .name = fileNameOf(entry.filePath),
-                        .status = statusTextOf(entry.state),
-                        .error = status == EntryStatus::failed,
-                        .selected = entry.id == list.selectedId,
-                        .busy = status == EntryStatus::opening});
-    }
-    return rows;
+ContainerViewModel* WorkflowContainerModel::viewOf(const std::shared_ptr<ContainerCubit>& container) const {
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(),
+                                    [&container](const auto* row) { return row->container() == container; });
+    return found == m_rows.end() ? nullptr : *found;
 }
 
 void WorkflowContainerModel::show(const WorkflowList& list) {
-    std::vector<Row> rows = rowsOf(list);
-    const auto sameIds = [](const std::vector<Row>& a, std::size_t from, const std::vector<Row>& b,
-                            std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (a[from + i].id != b[from + i].id) {
-                return false;
-            }
-        }
-        return true;
+    const auto& containers = list.containers;
+    const bool onlyAdded =
+        containers.size() >= m_rows.size() &&
+        std::equal(m_rows.begin(), m_rows.end(), containers.begin(),
+                   [](const auto* row, const auto& container) { return row->container() == container; });
+    const auto made = [this](const std::shared_ptr<ContainerCubit>& container) {
+        auto* row = new ContainerViewModel(container, this);
+        connect(row, &ContainerViewModel::stateChanged, this, &WorkflowContainerModel::containerChanged);
+        return row;
     };
-    // Rows keep their place (and the list its focus) where only their texts changed, and where
-    // containers were added at the end.
-    if (rows.size() >= m_rows.size() && sameIds(rows, 0, m_rows, m_rows.size())) {
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            if (!(m_rows[i] == rows[i])) {
-                m_rows[i] = rows[i];
-                const QModelIndex changed = index(static_cast<int>(i));
-                emit dataChanged(changed, changed);
+    if (onlyAdded && containers.size() > m_rows.size()) {
+        beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(containers.size()) - 1);
+        for (std::size_t i = m_rows.size(); i < containers.size(); ++i) {
+            m_rows.push_back(made(containers[i]));
+        }
+        endInsertRows();
+    } else if (!onlyAdded) {
+        beginResetModel();
+        std::vector<ContainerViewModel*> rows;
+        for (const auto& container : containers) {
+            ContainerViewModel* kept = viewOf(container);
+            rows.push_back(kept ? kept : made(container));
+        }
+        for (ContainerViewModel* row : m_rows) {
+            if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
+                row->deleteLater();
             }
         }
-        if (rows.size() > m_rows.size()) {
-            beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(rows.size()) - 1);
-            m_rows = std::move(rows);
-            endInsertRows();
-        }
-        return;
+        m_rows = std::move(rows);
+        endResetModel();
     }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    if (std::exchange(m_selected, list.selected) != list.selected && !m_rows.empty()) {
+        emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
+    }
 }
 
 WorkflowViewModel::WorkflowViewModel(QObject* parent)
-    : ViewModelOf(parent) {
+    : ViewModel(parent) {
     connect(&m_containers, &WorkflowContainerModel::chooseRequested, this, &WorkflowViewModel::select);
     connect(&m_containers, &WorkflowContainerModel::closeRequested, this, &WorkflowViewModel::closeContainer);
-}
-
-WorkflowViewModel::~WorkflowViewModel() {
-    if (cubit() && m_listListener != 0) {
-        cubit()->unlistenContainers(m_listListener);
-    }
+    // "Alle speichern" and the replace question follow every container.
+    connect(&m_containers, &WorkflowContainerModel::containerChanged, this, &WorkflowViewModel::stateChanged);
 }
 
 void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
@@ -113,89 +87,47 @@ void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
     if (!m_startFilePath.isEmpty()) {
         paths << m_startFilePath;
     }
-    start(&WorkflowCubit::openFiles, paths);
+    m_cubit.start(&WorkflowCubit::openFiles, paths);
 }
 
-void WorkflowViewModel::onBound() {
-    m_listListener = cubit()->listenToContainers([this](const WorkflowList& list) {
-        m_containers.show(list);
-        emit containersChanged();
-        // The replace question may be another container's.
-        emit stateChanged();
-    });
-    m_containers.show(cubit()->containers());
-    emit containersChanged();
+void WorkflowViewModel::onState() {
+    m_containers.show(list());
+    m_none.show(list().nothingSelected);
+    if (!m_shown || *m_shown != list().selected) {
+        m_shown = list().selected;
+        emit selectedChanged();
+    }
+    ViewModel::onState();
 }
 
-const WorkflowList& WorkflowViewModel::list() const {
-    static const WorkflowList none;
-    return cubit() ? cubit()->containers() : none;
+ContainerViewModel* WorkflowViewModel::selected() const {
+    ContainerViewModel* view = m_containers.viewOf(list().selected);
+    return view ? view : const_cast<ContainerViewModel*>(&m_none);
+}
+
+std::shared_ptr<ContainerCubit> WorkflowViewModel::containerAt(int row) const {
+    const auto& containers = list().containers;
+    return row >= 0 && row < std::ssize(containers) ? containers[static_cast<std::size_t>(row)] : nullptr;
 }
 
 void WorkflowViewModel::setStartFilePaths(const QStringList& paths) {
-    if (paths == m_startFilePaths) {
-        return;
-    }
-    m_startFilePaths = paths;
-    emit startFilePathsChanged();
-}
-
-QString WorkflowViewModel::notice() const {
-    return list().notice;
-}
-
-bool WorkflowViewModel::canSaveAll() const {
-    if (list().savingAll) {
-        return false;
-    }
-    return std::any_of(list().entries.begin(), list().entries.end(), [](const WorkflowEntry& entry) {
-        const std::optional<QByteArray> data = decryptedDataOf(entry.state);
-        return data && !data->isEmpty();
-    });
-}
-
-bool WorkflowViewModel::picking() const {
-    return cubit() && cubit()->isPicking();
-}
-
-bool WorkflowViewModel::replaceOffersSkip() const {
-    return list().saveAllQuestion.entryId != 0;
-}
-
-void WorkflowViewModel::answerSaveAll(WorkflowCubit::SaveAllAnswer answer) {
-    start(&WorkflowCubit::answerSaveAll, answer);
-}
-
-void WorkflowViewModel::confirmReplace() {
-    if (replaceOffersSkip()) {
-        answerSaveAll(WorkflowCubit::SaveAllAnswer::replace);
-    } else {
-        start(&WorkflowCubit::confirmReplace);
-    }
-}
-
-void WorkflowViewModel::declineReplace() {
-    if (replaceOffersSkip()) {
-        answerSaveAll(WorkflowCubit::SaveAllAnswer::cancel);
-    } else {
-        call(&WorkflowCubit::declineReplace);
-    }
-}
-
-void WorkflowViewModel::skipReplace() {
-    if (replaceOffersSkip()) {
-        answerSaveAll(WorkflowCubit::SaveAllAnswer::skip);
+    if (std::exchange(m_startFilePaths, paths) != paths) {
+        emit startFilePathsChanged();
     }
 }
 
 void WorkflowViewModel::setStartFilePath(const QString& path) {
-    if (path == m_startFilePath) {
+    if (std::exchange(m_startFilePath, path) == path) {
         return;
     }
-    m_startFilePath = path;
     emit startFilePathChanged();
     // Once the page runs, a new path opens at once, as if it had been chosen.
-    start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
+    m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
+}
+
+bool WorkflowViewModel::canSaveAll() const {
+    return !list().savingAll && std::any_of(list().containers.begin(), list().containers.end(),
+                                            [](const auto& container) { return container->savableData(); });
 }
 
 QStringList WorkflowViewModel::localPathsOf(const QList<QUrl>& urls) {
@@ -206,27 +138,12 @@ QStringList WorkflowViewModel::localPathsOf(const QList<QUrl>& urls) {
     return paths;
 }
 
-QString WorkflowViewModel::password() const {
-    const auto* chosen = as<WorkflowNoctaV3>();
-    return chosen ? chosen->password : QString();
-}
-
-bool WorkflowViewModel::canSave() const {
-    const std::optional<QByteArray> data = decryptedDataOf(state());
-    return data && !data->isEmpty();
-}
-
 QString WorkflowViewModel::replaceQuestion() const {
     // The question of "Alle speichern" first; otherwise that of a single save, whichever
     // container asked it.
     QString target = list().saveAllQuestion.target;
-    if (target.isEmpty()) {
-        target = fieldsOf(state()).replaceTarget;
-    }
-    for (const WorkflowEntry& entry : list().entries) {
-        if (target.isEmpty()) {
-            target = fieldsOf(entry.state).replaceTarget;
-        }
+    if (const auto asking = list().asking(); target.isEmpty() && asking) {
+        target = fieldsOf(asking->state()).replaceTarget;
     }
     if (target.isEmpty()) {
         return {};

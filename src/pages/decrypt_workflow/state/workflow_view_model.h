@@ -1,6 +1,8 @@
-// QML's view of WorkflowCubit: the current state as typed properties, and its operations.
+// QML's view of WorkflowCubit: the list of open containers, one view-model each, the selected one
+// that the page shows, and what concerns the list as a whole.
 #pragma once
 
+#include "pages/decrypt_workflow/state/container_view_model.h"
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
 #include "pages/view_model.h"
 
@@ -9,16 +11,18 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <vector>
 
 namespace dormelo {
 
-// The open containers as QML lists them: one row per container, in the order they came.
+// The open containers as QML lists them: one row per container, in the order they came, each
+// with the view-model of its container.
 class WorkflowContainerModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
 
 public:
-    enum Role { EntryIdRole = Qt::UserRole + 1, NameRole, StatusRole, ErrorRole, SelectedRole, BusyRole };
+    enum Role { ContainerRole = Qt::UserRole + 1, SelectedRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -26,123 +30,91 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    // Takes the holder's list, telling the views only what changed.
+    // Takes the holder's list: rows keep their place (and the list its focus) where containers
+    // were only added at the end or another one was selected.
     void show(const WorkflowList& list);
+    // The view-model of a listed container; none for one not listed.
+    [[nodiscard]] ContainerViewModel* viewOf(const std::shared_ptr<ContainerCubit>& container) const;
 
     // What an entry asks for; the view-model passes it on to the holder.
-    Q_INVOKABLE void choose(int entryId) { emit chooseRequested(entryId); }
-    Q_INVOKABLE void close(int entryId) { emit closeRequested(entryId); }
+    Q_INVOKABLE void choose(int row) { emit chooseRequested(row); }
+    Q_INVOKABLE void close(int row) { emit closeRequested(row); }
 
 signals:
-    void chooseRequested(int entryId);
-    void closeRequested(int entryId);
+    void chooseRequested(int row);
+    void closeRequested(int row);
+    // A listed container's state changed.
+    void containerChanged();
 
 private:
-    struct Row {
-        int id = 0;
-        QString name;
-        QString status;
-        bool error = false;
-        bool selected = false;
-        bool busy = false;
-        bool operator==(const Row&) const = default;
-    };
-    [[nodiscard]] static std::vector<Row> rowsOf(const WorkflowList& list);
-
-    std::vector<Row> m_rows;
+    std::vector<ContainerViewModel*> m_rows;
+    std::shared_ptr<ContainerCubit> m_selected;
 };
 
-class WorkflowViewModel : public DORMELO_VIEW_MODEL(WorkflowCubit) {
+class WorkflowViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     // The container to open: the one named at start-up, opened as soon as the holder is built, and
     // any one handed to the running window later.
     Q_PROPERTY(QString startFilePath READ startFilePath WRITE setStartFilePath NOTIFY startFilePathChanged)
-    Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
-    // The chosen container's path as the physician reads it: with the platform's separators.
-    Q_PROPERTY(QString filePath READ filePath NOTIFY stateChanged)
-    Q_PROPERTY(bool error READ error NOTIFY stateChanged)
-    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    // The birth date typed for a password container.
-    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY stateChanged)
-    Q_PROPERTY(bool overrideDefault READ overrideDefault WRITE setOverrideDefault NOTIFY stateChanged)
-    // The spreadsheet is there and not empty: the save controls are offered.
-    Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
-    // The question before a save replaces an existing file; "" while there is none.
-    Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY stateChanged)
-    // The last save wrote a spreadsheet that can be opened, and its folder.
-    Q_PROPERTY(bool canOpenSaved READ canOpenSaved NOTIFY stateChanged)
-    // The replace question is the one of "Alle speichern", which can also skip the file.
-    Q_PROPERTY(bool replaceOffersSkip READ replaceOffersSkip NOTIFY containersChanged)
     // Handed-over containers that arrived before the page was built.
     Q_PROPERTY(
         QStringList startFilePaths READ startFilePaths WRITE setStartFilePaths NOTIFY startFilePathsChanged)
-    // The open containers; the page lists them from two on.
-    Q_PROPERTY(QAbstractListModel* containers READ containers CONSTANT)
-    Q_PROPERTY(int containerCount READ containerCount NOTIFY containersChanged)
-    // A line about the last drop or choice as a whole; "" for none.
-    Q_PROPERTY(QString notice READ notice NOTIFY containersChanged)
-    // Some container holds a spreadsheet, and "Alle speichern" is not running.
-    Q_PROPERTY(bool canSaveAll READ canSaveAll NOTIFY containersChanged)
+    // The container the page shows; with none open, the view of none.
+    Q_PROPERTY(dormelo::ContainerViewModel* selected READ selected NOTIFY selectedChanged)
+    // The selected container loads, or the file dialog is open.
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     // The file dialog is open: nothing can be chosen or dropped meanwhile.
     Q_PROPERTY(bool picking READ picking NOTIFY stateChanged)
+    // The question before a save replaces an existing file; "" while there is none.
+    Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY stateChanged)
+    // The replace question is the one of "Alle speichern", which can also skip the file.
+    Q_PROPERTY(bool replaceOffersSkip READ replaceOffersSkip NOTIFY stateChanged)
+    // The open containers; the page lists them from two on.
+    Q_PROPERTY(QAbstractListModel* containers READ containers CONSTANT)
+    Q_PROPERTY(int containerCount READ containerCount NOTIFY stateChanged)
+    // A line about the last drop or choice as a whole; "" for none.
+    Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
+    // Some container holds a spreadsheet, and "Alle speichern" is not running.
+    Q_PROPERTY(bool canSaveAll READ canSaveAll NOTIFY stateChanged)
 
 public:
-    // The holder's states, one value each: nothing chosen, a password container, a public-key one.
-    enum Kind { NothingChosen, PasswordContainer, PublicKeyContainer };
-    Q_ENUM(Kind)
-    // Which value shows which state, tied by type: the variant's order does not matter.
-    using Kinds =
-        StateKinds<WorkflowState, KindOf<Workflow, NothingChosen>, KindOf<WorkflowNoctaV3, PasswordContainer>,
-                   KindOf<WorkflowNoctaV4, PublicKeyContainer>>;
-
     explicit WorkflowViewModel(QObject* parent = nullptr);
-    ~WorkflowViewModel() override;
+
+    void bindCubit(std::shared_ptr<WorkflowCubit> cubit) { m_cubit.bind(std::move(cubit)); }
+    [[nodiscard]] const std::shared_ptr<WorkflowCubit>& cubit() const { return m_cubit.get(); }
 
     [[nodiscard]] QString startFilePath() const { return m_startFilePath; }
     void setStartFilePath(const QString& path);
-
-    [[nodiscard]] Kind kind() const { return alternative<Kinds>(); }
-    [[nodiscard]] QString filePath() const { return displayedPath(fieldsOf(state()).filePath); }
-    [[nodiscard]] bool error() const { return fieldsOf(state()).error; }
-    [[nodiscard]] QString message() const { return fieldsOf(state()).message; }
-    [[nodiscard]] bool loading() const { return fieldsOf(state()).loading; }
-    [[nodiscard]] QString password() const;
-    void setPassword(const QString& text) { call(&WorkflowCubit::setPassword, text); }
-    [[nodiscard]] bool overrideDefault() const { return fieldsOf(state()).overrideDefault; }
-    void setOverrideDefault(bool flag) { call(&WorkflowCubit::setOverrideDefault, flag); }
-    [[nodiscard]] bool canSave() const;
-    [[nodiscard]] QString replaceQuestion() const;
-    [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(state()).savedPath.isEmpty(); }
-    [[nodiscard]] bool replaceOffersSkip() const;
     [[nodiscard]] QStringList startFilePaths() const { return m_startFilePaths; }
     void setStartFilePaths(const QStringList& paths);
+    [[nodiscard]] ContainerViewModel* selected() const;
+    [[nodiscard]] bool loading() const { return picking() || selected()->loading(); }
+    [[nodiscard]] bool picking() const { return list().picking; }
+    [[nodiscard]] QString replaceQuestion() const;
+    [[nodiscard]] bool replaceOffersSkip() const { return list().saveAllQuestion.container != nullptr; }
     [[nodiscard]] QAbstractListModel* containers() { return &m_containers; }
     [[nodiscard]] int containerCount() const { return m_containers.rowCount(); }
-    [[nodiscard]] QString notice() const;
+    [[nodiscard]] QString notice() const { return list().notice; }
     [[nodiscard]] bool canSaveAll() const;
-    [[nodiscard]] bool picking() const;
 
-    Q_INVOKABLE void openFilePicker() { start(&WorkflowCubit::openFilePicker); }
-    Q_INVOKABLE void decrypt() { start(&WorkflowCubit::decrypt); }
-    Q_INVOKABLE void saveFile() { start(&WorkflowCubit::saveFile); }
+    Q_INVOKABLE void openFilePicker() { m_cubit.start(&WorkflowCubit::openFilePicker); }
     // The answers to the replace question, of a single save or of "Alle speichern".
-    Q_INVOKABLE void confirmReplace();
-    Q_INVOKABLE void declineReplace();
-    Q_INVOKABLE void skipReplace();
-    Q_INVOKABLE void select(int entryId) { call(&WorkflowCubit::select, entryId); }
-    Q_INVOKABLE void closeContainer(int entryId) { call(&WorkflowCubit::closeContainer, entryId); }
-    Q_INVOKABLE void saveAll() { start(&WorkflowCubit::saveAll); }
+    Q_INVOKABLE void confirmReplace() { answer(WorkflowCubit::SaveAllAnswer::replace); }
+    Q_INVOKABLE void declineReplace() { answer(WorkflowCubit::SaveAllAnswer::cancel); }
+    Q_INVOKABLE void skipReplace() { answer(WorkflowCubit::SaveAllAnswer::skip); }
+    Q_INVOKABLE void select(int row) { m_cubit.call(&WorkflowCubit::select, containerAt(row)); }
+    Q_INVOKABLE void closeContainer(int row) {
+        m_cubit.call(&WorkflowCubit::closeContainer, containerAt(row));
+    }
+    Q_INVOKABLE void saveAll() { m_cubit.start(&WorkflowCubit::saveAll); }
     // A container handed over to the running window, added to the open ones.
     Q_INVOKABLE void openFile(const QString& path) {
-        start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
+        m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
     }
-    Q_INVOKABLE void openSavedFile() { call(&WorkflowCubit::openSavedFile); }
-    Q_INVOKABLE void openSavedFolder() { call(&WorkflowCubit::openSavedFolder); }
     // What was dropped on the window: the ".nocta" files open, anything else is refused.
     Q_INVOKABLE void openDropped(const QList<QUrl>& urls) {
-        start(&WorkflowCubit::openDropped, localPathsOf(urls));
+        m_cubit.start(&WorkflowCubit::openDropped, localPathsOf(urls));
     }
 
     // The local path of every address, "" for one that names no local file.
@@ -151,22 +123,26 @@ public:
 signals:
     void startFilePathChanged();
     void startFilePathsChanged();
-    void containersChanged();
+    void selectedChanged();
 
 protected:
     void setUp(RepositoryRegistry& registry) override;
-    void onBound() override;
+    void onState() override;
 
 private:
-    [[nodiscard]] const WorkflowList& list() const;
-    void answerSaveAll(WorkflowCubit::SaveAllAnswer answer);
+    [[nodiscard]] const WorkflowList& list() const { return m_cubit.state(); }
+    [[nodiscard]] std::shared_ptr<ContainerCubit> containerAt(int row) const;
+    void answer(WorkflowCubit::SaveAllAnswer answer) {
+        m_cubit.start(&WorkflowCubit::answerReplaceQuestion, answer);
+    }
 
+    HeldCubit<WorkflowCubit> m_cubit{this};
     QString m_startFilePath;
     QStringList m_startFilePaths;
     WorkflowContainerModel m_containers;
-    int m_listListener = 0;
+    ContainerViewModel m_none{nullptr};
+    // The container shown last (none: the view of none), held so that its successor is told.
+    std::optional<std::shared_ptr<ContainerCubit>> m_shown;
 };
-
-static_assert(std::variant_size_v<WorkflowState> == WorkflowViewModel::PublicKeyContainer + 1);
 
 } // namespace dormelo

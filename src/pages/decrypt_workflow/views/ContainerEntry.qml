@@ -13,12 +13,8 @@ ItemDelegate {
     readonly property ListView list: ListView.view as ListView
 
     required property int index
-    required property int entryId
-    required property string name
-    required property string status
-    required property bool error
+    required property ContainerViewModel container
     required property bool selected
-    required property bool busy
 
     objectName: "containerEntry"
     width: entry.list.width
@@ -28,7 +24,7 @@ ItemDelegate {
     leftPadding: 12
     rightPadding: 4
     Accessible.role: Accessible.ListItem
-    Accessible.name: name + ", " + status
+    Accessible.name: container.name + ", " + container.status
     Accessible.selectable: true
     Accessible.selected: selected
     Accessible.onPressAction: entry.clicked()
@@ -60,7 +56,7 @@ ItemDelegate {
         Label {
             objectName: "containerName"
             Layout.fillWidth: true
-            text: entry.name
+            text: entry.container.name
             elide: Text.ElideMiddle
             color: entry.selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurface
             font.pixelSize: 14
@@ -69,26 +65,26 @@ ItemDelegate {
         BusyIndicator {
             Layout.preferredWidth: 24
             Layout.preferredHeight: 24
-            visible: entry.busy
+            visible: entry.container.loading
             running: visible
             Accessible.ignored: true
         }
         Label {
             objectName: "containerStatus"
-            text: entry.status
-            color: entry.error ? "#FF5252" : (entry.selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant)
+            text: entry.container.status
+            color: entry.container.failed ? "#FF5252" : (entry.selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant)
             font.pixelSize: 14
         }
         TextButton {
             objectName: "closeContainerButton"
             text: "Schließen"
-            Accessible.name: entry.name + " schließen"
-            onClicked: entry.list.model.close(entry.entryId)
+            Accessible.name: entry.container.name + " schließen"
+            onClicked: entry.list.model.close(entry.index)
         }
     }
 
     function choose() {
-        entry.list.model.choose(entry.entryId)
+        entry.list.model.choose(entry.index)
     }
 
     // A held key chooses once.

@@ -83,48 +83,49 @@ Item {
             }
 
             // Made anew for every password container, so the birth-date entry starts empty.
-            Loader {
+            PasswordEntryLoader {
                 Layout.fillWidth: true
-                active: view.workflow.kind === WorkflowViewModel.PasswordContainer
+                active: view.workflow.selected.kind === ContainerViewModel.PasswordContainer
                 visible: active
-                Component.onCompleted: setSource(Qt.resolvedUrl("EnterPasswordWidget.qml"), { workflow: view.workflow })
+                workflow: view.workflow
+                sourceComponent: Component { EnterPasswordWidget { workflow: (parent as PasswordEntryLoader).workflow } }
             }
 
             Item {
                 Layout.preferredHeight: 20
-                visible: view.workflow.canSave
+                visible: view.workflow.selected.canSave
             }
             SaveFileWidget {
                 Layout.fillWidth: true
-                visible: view.workflow.canSave
+                visible: view.workflow.selected.canSave
                 workflow: view.workflow
             }
 
             Item {
                 Layout.preferredHeight: 20
-                visible: view.workflow.message !== ""
+                visible: view.workflow.selected.message !== ""
             }
             MessageWidget {
                 Layout.fillWidth: true
-                visible: view.workflow.message !== ""
-                error: view.workflow.error
-                message: view.workflow.message
+                visible: view.workflow.selected.message !== ""
+                error: view.workflow.selected.error
+                message: view.workflow.selected.message
 
                 // Beside the success message: the saved spreadsheet and its folder.
                 Flow {
                     Layout.fillWidth: true
-                    visible: view.workflow.canOpenSaved
+                    visible: view.workflow.selected.canOpenSaved
                     spacing: 8
 
                     TextButton {
                         objectName: "openSavedFileButton"
                         text: "Datei öffnen"
-                        onClicked: view.workflow.openSavedFile()
+                        onClicked: view.workflow.selected.openSavedFile()
                     }
                     TextButton {
                         objectName: "openSavedFolderButton"
                         text: "Ordner öffnen"
-                        onClicked: view.workflow.openSavedFolder()
+                        onClicked: view.workflow.selected.openSavedFolder()
                     }
                 }
             }

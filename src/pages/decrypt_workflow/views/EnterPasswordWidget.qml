@@ -11,14 +11,14 @@ ListEntry {
     property WorkflowViewModel workflow
 
     // The entry shows what was typed for the container shown, also when the list shows another.
-    readonly property string shownPath: widget.workflow ? widget.workflow.filePath : ""
+    readonly property string shownPath: widget.workflow ? widget.workflow.selected.filePath : ""
 
     objectName: "enterPasswordWidget"
     title: "Bitte geben Sie das Geburtsdatum des Partienten ein:"
     titleLabel.objectName: "passwordTitle"
 
-    onShownPathChanged: birthDateField.text = widget.workflow.password
-    Component.onCompleted: birthDateField.text = widget.workflow.password
+    onShownPathChanged: birthDateField.text = widget.workflow.selected.password
+    Component.onCompleted: birthDateField.text = widget.workflow.selected.password
 
     Row {
         id: row
@@ -48,8 +48,8 @@ ListEntry {
                 echoMode: TextInput.Normal
                 placeholderText: "TT.MM.JJJJ"
                 // Every change goes to the holder, so Enter and Return decrypt what was typed.
-                onTextEdited: widget.workflow.password = text
-                onAccepted: widget.workflow.decrypt()
+                onTextEdited: widget.workflow.selected.password = text
+                onAccepted: widget.workflow.selected.decrypt()
             }
         }
         FilledButton {
@@ -57,7 +57,7 @@ ListEntry {
             width: 2 * row.unit
             anchors.verticalCenter: birthDateField.parent.verticalCenter
             text: "Entschlüsseln"
-            onClicked: widget.workflow.decrypt()
+            onClicked: widget.workflow.selected.decrypt()
         }
     }
 }

@@ -22,7 +22,7 @@ ListEntry {
         objectName: "saveButton"
         Layout.fillWidth: true
         text: "Speichern"
-        onClicked: widget.workflow.saveFile()
+        onClicked: widget.workflow.selected.saveFile()
     }
     Item {
         Layout.preferredHeight: 10
@@ -34,11 +34,11 @@ ListEntry {
             objectName: "overrideDefaultCheckBox"
             Accessible.name: "Standartspeicherort überschreiben"
             activeFocusOnTab: true
-            checked: widget.workflow.overrideDefault
+            checked: widget.workflow.selected.overrideDefault
             onToggled: {
                 // Only a tick counts; the holder's state then drives the box again.
-                widget.workflow.overrideDefault = checkState === Qt.Checked
-                checked = Qt.binding(() => widget.workflow.overrideDefault)
+                widget.workflow.selected.overrideDefault = checkState === Qt.Checked
+                checked = Qt.binding(() => widget.workflow.selected.overrideDefault)
             }
         }
         Label {

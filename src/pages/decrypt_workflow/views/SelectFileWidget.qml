@@ -33,7 +33,7 @@ ListEntry {
             width: Math.min(implicitWidth, parent.width)
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.WrapAnywhere
-            text: widget.workflow.filePath !== "" ? widget.workflow.filePath : "Keine Datei gewählt"
+            text: widget.workflow.selected.filePath !== "" ? widget.workflow.selected.filePath : "Keine Datei gewählt"
             color: Theme.colors.onSurfaceVariant
             font.pixelSize: 14
             Accessible.name: text

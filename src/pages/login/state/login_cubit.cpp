@@ -36,8 +36,7 @@ QCoro::Task<void> LoginCubit::load() {
     publish(LoginLoading{});
     bool expired = false;
     try {
-        // Awaited into a variable first: GCC 12 destroys the awaited task twice when an `if` whose
-        // condition suspended is left by co_return.
+        // Awaited into a variable first (see core/run_in_background.h).
         const bool restored = co_await m_clientRepository->restore();
         if (!restored) {
             publish(LoginShowLogin{.error = _openingNotice()});

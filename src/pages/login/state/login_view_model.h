@@ -13,7 +13,7 @@
 
 namespace dormelo {
 
-class LoginViewModel : public DORMELO_VIEW_MODEL(LoginCubit) {
+class LoginViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     // Set by the page before the view-model is complete; its holder is the one a sign-in reports to.
@@ -55,51 +55,55 @@ public:
                              KindOf<LoginShowRegister, ShowRegister>, KindOf<LoginError, Error>,
                              KindOf<LoginRegisterSuccessful, RegisterSuccessful>>;
 
-    using ViewModelOf::ViewModelOf;
+    using ViewModel::ViewModel;
 
     [[nodiscard]] MainAppViewModel* mainApp() const { return m_mainApp; }
     void setMainApp(MainAppViewModel* mainApp);
-    [[nodiscard]] Kind kind() const { return alternative<Kinds>(); }
+    [[nodiscard]] const std::shared_ptr<LoginCubit>& cubit() const { return m_cubit.get(); }
+    [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
 
     [[nodiscard]] QString email() const {
-        return as<LoginShowLogin>() ? field(&LoginShowLogin::email) : field(&LoginShowRegister::email);
+        return m_cubit.as<LoginShowLogin>() ? m_cubit.field(&LoginShowLogin::email)
+                                            : m_cubit.field(&LoginShowRegister::email);
     }
     void setEmail(const QString& text) { setField(LoginAttribute::email, RegisterAttribute::email, text); }
     [[nodiscard]] QString password() const {
-        return as<LoginShowLogin>() ? field(&LoginShowLogin::password) : field(&LoginShowRegister::password);
+        return m_cubit.as<LoginShowLogin>() ? m_cubit.field(&LoginShowLogin::password)
+                                            : m_cubit.field(&LoginShowRegister::password);
     }
     void setPassword(const QString& text) {
         setField(LoginAttribute::password, RegisterAttribute::password, text);
     }
-    [[nodiscard]] QString passwordRepeat() const { return field(&LoginShowRegister::passwordRepeat); }
+    [[nodiscard]] QString passwordRepeat() const { return m_cubit.field(&LoginShowRegister::passwordRepeat); }
     void setPasswordRepeat(const QString& text) { setRegister(RegisterAttribute::passwordRepeat, text); }
-    [[nodiscard]] QString displayName() const { return field(&LoginShowRegister::displayName); }
+    [[nodiscard]] QString displayName() const { return m_cubit.field(&LoginShowRegister::displayName); }
     // Display name and address are kept without leading and trailing blanks.
     void setDisplayName(const QString& text) { setRegister(RegisterAttribute::displayName, text.trimmed()); }
-    [[nodiscard]] QString address() const { return field(&LoginShowRegister::address); }
+    [[nodiscard]] QString address() const { return m_cubit.field(&LoginShowRegister::address); }
     void setAddress(const QString& text) { setRegister(RegisterAttribute::address, text.trimmed()); }
-    [[nodiscard]] QString jobTitle() const { return field(&LoginShowRegister::jobTitle); }
+    [[nodiscard]] QString jobTitle() const { return m_cubit.field(&LoginShowRegister::jobTitle); }
     void setJobTitle(const QString& text) { setRegister(RegisterAttribute::jobTitle, text); }
-    [[nodiscard]] bool isTosAccepted() const { return field(&LoginShowRegister::isTosAccepted); }
+    [[nodiscard]] bool isTosAccepted() const { return m_cubit.field(&LoginShowRegister::isTosAccepted); }
     void setTosAccepted(bool accepted) { setRegister(RegisterAttribute::tos, accepted); }
     [[nodiscard]] bool isDataProcessingAccepted() const {
-        return field(&LoginShowRegister::isDataProcessingAccepted);
+        return m_cubit.field(&LoginShowRegister::isDataProcessingAccepted);
     }
     void setDataProcessingAccepted(bool accepted) {
         setRegister(RegisterAttribute::dataProcessing, accepted);
     }
 
     [[nodiscard]] bool showLoginError() const {
-        return as<LoginShowLogin>() && field(&LoginShowLogin::error) != LoginErrorType::none;
+        return m_cubit.as<LoginShowLogin>() && m_cubit.field(&LoginShowLogin::error) != LoginErrorType::none;
     }
     [[nodiscard]] QString loginErrorText() const {
-        return dormelo::loginErrorText(field(&LoginShowLogin::error));
+        return dormelo::loginErrorText(m_cubit.field(&LoginShowLogin::error));
     }
     [[nodiscard]] bool connectionRefused() const {
-        return as<LoginError>() && field(&LoginError::errorType) == LoginErrorType::connectionRefused;
+        return m_cubit.as<LoginError>() &&
+               m_cubit.field(&LoginError::errorType) == LoginErrorType::connectionRefused;
     }
     [[nodiscard]] int requiredFieldError() const {
-        return field(&LoginShowRegister::requiredFieldError).value_or(0);
+        return m_cubit.field(&LoginShowRegister::requiredFieldError).value_or(0);
     }
     [[nodiscard]] QString emailMessage() const { return message(RegisterField::email); }
     [[nodiscard]] QString passwordMessage() const { return message(RegisterField::password); }
@@ -112,14 +116,14 @@ public:
     [[nodiscard]] static QStringList jobTitles() { return dormelo::jobTitles(); }
     [[nodiscard]] int jobTitleIndex() const { return int(jobTitles().indexOf(jobTitle())); }
 
-    Q_INVOKABLE void load() { start(&LoginCubit::load); }
-    Q_INVOKABLE void login() { start(&LoginCubit::login); }
-    Q_INVOKABLE void registerClient() { start(&LoginCubit::registerClient); }
-    Q_INVOKABLE void switchView() { call(&LoginCubit::switchView); }
-    Q_INVOKABLE void showLoginView() { call(&LoginCubit::showLoginView); }
-    Q_INVOKABLE void showRegisterView() { call(&LoginCubit::showRegisterView); }
-    Q_INVOKABLE void visitTos() { start(&LoginCubit::visitTos); }
-    Q_INVOKABLE void visitDataprocessing() { start(&LoginCubit::visitDataprocessing); }
+    Q_INVOKABLE void load() { m_cubit.start(&LoginCubit::load); }
+    Q_INVOKABLE void login() { m_cubit.start(&LoginCubit::login); }
+    Q_INVOKABLE void registerClient() { m_cubit.start(&LoginCubit::registerClient); }
+    Q_INVOKABLE void switchView() { m_cubit.call(&LoginCubit::switchView); }
+    Q_INVOKABLE void showLoginView() { m_cubit.call(&LoginCubit::showLoginView); }
+    Q_INVOKABLE void showRegisterView() { m_cubit.call(&LoginCubit::showRegisterView); }
+    Q_INVOKABLE void visitTos() { m_cubit.start(&LoginCubit::visitTos); }
+    Q_INVOKABLE void visitDataprocessing() { m_cubit.start(&LoginCubit::visitDataprocessing); }
 
 signals:
     void mainAppChanged();
@@ -134,6 +138,7 @@ private:
     void setField(LoginAttribute login, RegisterAttribute registration, const QString& text);
     void setRegister(RegisterAttribute attribute, const std::variant<QString, bool>& value);
 
+    HeldCubit<LoginCubit> m_cubit{this};
     QPointer<MainAppViewModel> m_mainApp;
 };
 

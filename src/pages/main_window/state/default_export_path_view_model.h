@@ -6,7 +6,7 @@
 
 namespace dormelo {
 
-class DefaultExportPathViewModel : public DORMELO_VIEW_MODEL(DefaultExportPathCubit) {
+class DefaultExportPathViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
@@ -14,22 +14,27 @@ class DefaultExportPathViewModel : public DORMELO_VIEW_MODEL(DefaultExportPathCu
     Q_PROPERTY(QString path READ path NOTIFY stateChanged)
 
 public:
-    using ViewModelOf::ViewModelOf;
+    using ViewModel::ViewModel;
 
-    [[nodiscard]] bool loading() const { return as<DefaultExportPathLoading>() != nullptr; }
+    void bindCubit(std::shared_ptr<DefaultExportPathCubit> cubit) { m_cubit.bind(std::move(cubit)); }
+
+    [[nodiscard]] bool loading() const { return m_cubit.as<DefaultExportPathLoading>() != nullptr; }
     [[nodiscard]] QString path() const {
-        const auto* loaded = as<DefaultExportPathLoaded>();
+        const auto* loaded = m_cubit.as<DefaultExportPathLoaded>();
         return loaded ? displayedPath(loaded->path) : QString();
     }
 
-    Q_INVOKABLE void selectDefaultPath() { start(&DefaultExportPathCubit::selectDefaultPath); }
+    Q_INVOKABLE void selectDefaultPath() { m_cubit.start(&DefaultExportPathCubit::selectDefaultPath); }
 
 protected:
     void setUp(RepositoryRegistry& registry) override {
-        bindCubit(
+        m_cubit.bind(
             std::make_shared<DefaultExportPathCubit>(registry.settingsRepository(), registry.fileDialogs()));
-        start(&DefaultExportPathCubit::load);
+        m_cubit.start(&DefaultExportPathCubit::load);
     }
+
+private:
+    HeldCubit<DefaultExportPathCubit> m_cubit{this};
 };
 
 } // namespace dormelo

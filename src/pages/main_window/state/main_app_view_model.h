@@ -6,7 +6,7 @@
 
 namespace dormelo {
 
-class MainAppViewModel : public DORMELO_VIEW_MODEL(MainAppCubit) {
+class MainAppViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Screen screen READ screen NOTIFY stateChanged)
@@ -20,19 +20,25 @@ public:
         StateKinds<MainAppState, KindOf<MainAppInitial, Initial>, KindOf<MainAppLogin, Login>,
                    KindOf<MainAppWaitForValidation, WaitForValidation>, KindOf<MainAppWorkflow, Workflow>>;
 
-    using ViewModelOf::ViewModelOf;
+    using ViewModel::ViewModel;
 
-    [[nodiscard]] Screen screen() const { return alternative<Screens>(); }
+    void bindCubit(std::shared_ptr<MainAppCubit> cubit) { m_cubit.bind(std::move(cubit)); }
+    [[nodiscard]] const std::shared_ptr<MainAppCubit>& cubit() const { return m_cubit.get(); }
 
-    Q_INVOKABLE void load() { start(&MainAppCubit::load); }
-    Q_INVOKABLE void verifyLogin() { start(&MainAppCubit::verifyLogin); }
-    Q_INVOKABLE void requestEmailVerification() { start(&MainAppCubit::requestEmailVerification); }
+    [[nodiscard]] Screen screen() const { return m_cubit.alternative<Screens>(); }
+
+    Q_INVOKABLE void load() { m_cubit.start(&MainAppCubit::load); }
+    Q_INVOKABLE void verifyLogin() { m_cubit.start(&MainAppCubit::verifyLogin); }
+    Q_INVOKABLE void requestEmailVerification() { m_cubit.start(&MainAppCubit::requestEmailVerification); }
 
 protected:
     void setUp(RepositoryRegistry& registry) override {
-        bindCubit(std::make_shared<MainAppCubit>(registry.clientRepository()));
+        m_cubit.bind(std::make_shared<MainAppCubit>(registry.clientRepository()));
         load();
     }
+
+private:
+    HeldCubit<MainAppCubit> m_cubit{this};
 };
 
 static_assert(std::variant_size_v<MainAppState> == MainAppViewModel::Workflow + 1);

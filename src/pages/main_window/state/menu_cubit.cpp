@@ -1,6 +1,7 @@
 #include "pages/main_window/state/menu_cubit.h"
 
 #include "core/errors.h"
+#include "core/run_in_background.h"
 #include "pages/legal_pages.h"
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/menu_messages.h"
@@ -8,12 +9,11 @@
 #include "repositories/key_backup_file_repository.h"
 
 #include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace dormelo {
 namespace {
 
-// Built outside the coroutines: GCC 12 miscompiles brace lists inside them.
+// Built outside the coroutines (see core/run_in_background.h).
 QList<FileFilter> onlyExtension(const char* extension) {
     const QString name = QString::fromLatin1(extension);
     FileFilter filter;
@@ -38,12 +38,6 @@ SaveFileRequest saveRequest(const char* title, const QString& proposedName, cons
     request.confirmOverwrite = true;
     request.modal = true;
     return request;
-}
-
-// The future is made outside the coroutines: GCC 12 destroys the captures of a lambda that is a
-// temporary of a co_await expression twice.
-QFuture<RsaKeyPair> generateOffThread(std::shared_ptr<KeyManagementRepository> keys) {
-    return QtConcurrent::run([keys = std::move(keys)] { return keys->createKeyPair(); });
 }
 
 } // namespace
@@ -219,8 +213,10 @@ QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded, Answer answe
 
     publish(MenuWorking{});
     // Generation takes seconds; the window keeps running meanwhile.
-    QFuture<RsaKeyPair> generation = generateOffThread(m_deps.keys);
-    const RsaKeyPair pair = co_await generation;
+    auto work = [keys = m_deps.keys] { return keys->createKeyPair(); };
+    auto generation = runInBackground(BackgroundPriority::normal, std::move(work));
+    BackgroundOutcome<RsaKeyPair> generated = co_await generation;
+    const RsaKeyPair pair = generated.take();
     const KeySaveResult saved = co_await m_deps.keys->storeKeys(pair.privateKey, pair.publicKey);
     if (!saved.saved()) {
         // Never upload a public key whose private half was not stored; the status tells what is.
@@ -230,7 +226,7 @@ QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded, Answer answe
     }
     // A new pair exists nowhere else until it is exported.
     loaded.backupMissing = true;
-    const bool uploaded = co_await _uploadOrMarkOutOfSync(loaded);
+    const bool uploaded = co_await _uploadOrMarkOutOfSync(loaded, pair.publicKey);
     if (!uploaded) {
         co_return;
     }
@@ -287,19 +283,17 @@ QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded, Answer answere
         _publishMessage(loaded, MenuMessageType::importKeyMismatchOnline, PubKeyStatus::outOfSync);
         co_return;
     }
-    const bool uploaded = co_await _uploadOrMarkOutOfSync(loaded);
+    const bool uploaded = co_await _uploadOrMarkOutOfSync(loaded, pair.publicKey);
     if (!uploaded) {
         co_return;
     }
     _publishMessage(loaded, MenuMessageType::importDone, PubKeyStatus::inSync);
 }
 
-QCoro::Task<bool> MenuCubit::_uploadOrMarkOutOfSync(MenuClientLoaded loaded) {
+QCoro::Task<bool> MenuCubit::_uploadOrMarkOutOfSync(MenuClientLoaded loaded, RsaPublicKey publicKey) {
     try {
-        const bool uploaded = co_await _upload();
-        if (uploaded) {
-            co_return true;
-        }
+        co_await _uploadStored(std::move(publicKey), ClientRepository::SignIn::checkedForThisOperation);
+        co_return true;
     } catch (const Exception&) {
     }
     // The pair is stored but the account still has another key: the warning offers the upload.
@@ -345,9 +339,15 @@ QCoro::Task<bool> MenuCubit::_upload() {
     if (!publicKey) {
         co_return false;
     }
+    co_await _uploadStored(*publicKey, ClientRepository::SignIn::check);
+    co_return true;
+}
+
+QCoro::Task<void> MenuCubit::_uploadStored(RsaPublicKey publicKey, ClientRepository::SignIn signIn) {
+    auto self = keepAlive();
     bool loginExpired = false;
     try {
-        co_await m_deps.clients->update(KeyManagementRepository::encode(*publicKey));
+        co_await m_deps.clients->update(KeyManagementRepository::encode(publicKey), signIn);
     } catch (const ApiTokenExpiredException&) {
         loginExpired = true;
     }
@@ -359,7 +359,6 @@ QCoro::Task<bool> MenuCubit::_upload() {
     if (const std::optional<MenuClientLoaded> loaded = loadedPart(state())) {
         publish(loaded->copyWith(PubKeyStatus::inSync));
     }
-    co_return true;
 }
 
 QCoro::Task<void> MenuCubit::uploadKeys() {

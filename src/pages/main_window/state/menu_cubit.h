@@ -166,8 +166,11 @@ private:
     // Uploads the public key of the stored pair; false, and nothing sent, when no complete pair is
     // stored. Failures of the request pass on.
     QCoro::Task<bool> _upload();
-    // False, and the loaded state marked out of sync, when the upload failed.
-    QCoro::Task<bool> _uploadOrMarkOutOfSync(MenuClientLoaded loaded);
+    // Uploads the public key of a pair just stored, after _staySignedIn. Failures pass on.
+    QCoro::Task<void> _uploadStored(RsaPublicKey publicKey, ClientRepository::SignIn signIn);
+    // After _staySignedIn: false, and the loaded state marked out of sync, when the upload of the
+    // pair just stored failed.
+    QCoro::Task<bool> _uploadOrMarkOutOfSync(MenuClientLoaded loaded, RsaPublicKey publicKey);
     // Ending without a message: a confirmed question or the working state goes back to the
     // loaded state, so no state outlives the dialog that showed it.
     void _leaveTransient(const MenuClientLoaded& loaded);

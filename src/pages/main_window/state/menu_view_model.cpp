@@ -37,7 +37,7 @@ void MenuViewModel::setMainApp(MainAppViewModel* mainApp) {
 }
 
 void MenuViewModel::setUp(RepositoryRegistry& registry) {
-    bindCubit(std::make_shared<MenuCubit>(MenuCubit::Dependencies{
+    m_cubit.bind(std::make_shared<MenuCubit>(MenuCubit::Dependencies{
         .appInfo = registry.appInfoRepository(),
         .mainApp = m_mainApp ? m_mainApp->cubit() : nullptr,
         .clients = registry.clientRepository(),
@@ -58,7 +58,7 @@ void MenuViewModel::onState() {
 }
 
 void MenuViewModel::requestPasswordReset() {
-    if (!cubit()) {
+    if (!m_cubit) {
         return;
     }
     // Nobody waits for the mail and nothing is shown; an expected refusal is no crash.
@@ -67,7 +67,7 @@ void MenuViewModel::requestPasswordReset() {
             co_await menu->requestPasswordReset();
         } catch (const Exception&) {
         }
-    }(cubit()));
+    }(m_cubit.get()));
 }
 
 } // namespace dormelo

@@ -50,7 +50,7 @@ private:
     bool m_hideCancel = false;
 };
 
-class MenuViewModel : public DORMELO_VIEW_MODEL(MenuCubit) {
+class MenuViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     // Set by the app bar; signing out brings its holder back to the login page.
@@ -79,46 +79,48 @@ public:
                              KindOf<MenuLoadFailed, LoadFailed>, KindOf<MenuClientLoaded, ClientLoaded>,
                              KindOf<MenuMessage, Message>>;
 
-    using ViewModelOf::ViewModelOf;
+    using ViewModel::ViewModel;
+
+    void bindCubit(std::shared_ptr<MenuCubit> cubit) { m_cubit.bind(std::move(cubit)); }
 
     [[nodiscard]] MainAppViewModel* mainApp() const { return m_mainApp; }
     void setMainApp(MainAppViewModel* mainApp);
 
-    [[nodiscard]] Kind kind() const { return alternative<Kinds>(); }
-    [[nodiscard]] bool loaded() const { return loadedPart(state()).has_value(); }
+    [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
+    [[nodiscard]] bool loaded() const { return loadedPart(m_cubit.state()).has_value(); }
     [[nodiscard]] PubKeyStatus pubKeyStatus() const {
-        const auto loaded = loadedPart(state());
+        const auto loaded = loadedPart(m_cubit.state());
         return loaded ? loaded->pubKeyStatus : PubKeyStatus::unknown;
     }
     [[nodiscard]] bool keyPairMissing() const { return pubKeyStatus() == PubKeyStatus::doesNotExist; }
     [[nodiscard]] bool keyPairOutOfSync() const { return pubKeyStatus() == PubKeyStatus::outOfSync; }
     [[nodiscard]] bool keyPairNotBackedUp() const {
-        const auto loaded = loadedPart(state());
+        const auto loaded = loadedPart(m_cubit.state());
         return loaded && loaded->backupMissing;
     }
     [[nodiscard]] QString jobTitle() const { return client().jobTitle; }
     [[nodiscard]] QString name() const { return client().name; }
     [[nodiscard]] QString address() const { return client().address; }
     [[nodiscard]] QString appVersion() const {
-        return loadedPart(state()).value_or(MenuClientLoaded{}).appVersion;
+        return loadedPart(m_cubit.state()).value_or(MenuClientLoaded{}).appVersion;
     }
     [[nodiscard]] MenuQuestion message() const {
-        const auto* shown = as<MenuMessage>();
-        return shown ? MenuQuestion(cubit(), *shown) : MenuQuestion();
+        const auto* shown = m_cubit.as<MenuMessage>();
+        return shown ? MenuQuestion(m_cubit.get(), *shown) : MenuQuestion();
     }
 
-    Q_INVOKABLE void load() { start(&MenuCubit::load); }
-    Q_INVOKABLE void generateKeys() { start(&MenuCubit::generateKeys); }
-    Q_INVOKABLE void importKeys() { start(&MenuCubit::importKeys); }
-    Q_INVOKABLE void exportKeys() { start(&MenuCubit::exportKeys); }
-    Q_INVOKABLE void uploadKeys() { start(&MenuCubit::uploadKeys); }
-    Q_INVOKABLE void createHandout() { start(&MenuCubit::createHandout); }
-    Q_INVOKABLE void showNoKeysDialog() { call(&MenuCubit::showNoKeysDialog); }
-    Q_INVOKABLE void showOutOfSyncDialog() { call(&MenuCubit::showOutOfSyncDialog); }
+    Q_INVOKABLE void load() { m_cubit.start(&MenuCubit::load); }
+    Q_INVOKABLE void generateKeys() { m_cubit.start(&MenuCubit::generateKeys); }
+    Q_INVOKABLE void importKeys() { m_cubit.start(&MenuCubit::importKeys); }
+    Q_INVOKABLE void exportKeys() { m_cubit.start(&MenuCubit::exportKeys); }
+    Q_INVOKABLE void uploadKeys() { m_cubit.start(&MenuCubit::uploadKeys); }
+    Q_INVOKABLE void createHandout() { m_cubit.start(&MenuCubit::createHandout); }
+    Q_INVOKABLE void showNoKeysDialog() { m_cubit.call(&MenuCubit::showNoKeysDialog); }
+    Q_INVOKABLE void showOutOfSyncDialog() { m_cubit.call(&MenuCubit::showOutOfSyncDialog); }
     Q_INVOKABLE void requestPasswordReset();
-    Q_INVOKABLE void logout() { start(&MenuCubit::logout); }
-    Q_INVOKABLE void visitTos() { start(&MenuCubit::visitTos); }
-    Q_INVOKABLE void visitDataprocessing() { start(&MenuCubit::visitDataprocessing); }
+    Q_INVOKABLE void logout() { m_cubit.start(&MenuCubit::logout); }
+    Q_INVOKABLE void visitTos() { m_cubit.start(&MenuCubit::visitTos); }
+    Q_INVOKABLE void visitDataprocessing() { m_cubit.start(&MenuCubit::visitDataprocessing); }
 
 signals:
     void mainAppChanged();
@@ -130,8 +132,11 @@ protected:
     void onState() override;
 
 private:
-    [[nodiscard]] Client client() const { return loadedPart(state()).value_or(MenuClientLoaded{}).client; }
+    [[nodiscard]] Client client() const {
+        return loadedPart(m_cubit.state()).value_or(MenuClientLoaded{}).client;
+    }
 
+    HeldCubit<MenuCubit> m_cubit{this};
     QPointer<MainAppViewModel> m_mainApp;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/background_priority.h"
+#include "core/run_in_background.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -49,6 +49,10 @@ void lowerThisThreadsPriority() {
 
 void releaseThisThreadsCryptoState() {
     OPENSSL_thread_stop();
+}
+
+QThreadPool& poolFor(BackgroundPriority priority) {
+    return priority == BackgroundPriority::low ? backgroundPool() : *QThreadPool::globalInstance();
 }
 
 } // namespace dormelo

@@ -1,7 +1,7 @@
 // Background work (decoding, file reading and writing) runs below the window; the work the
-// physician waits for (key generation, the handout, on Qt's global pool) never does, however much
-// background work ran before it.
-#include "pages/decrypt_workflow/state/run_in_background.h"
+// physician waits for (key generation, the handout) never does, however much background work ran
+// before it.
+#include "core/run_in_background.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -68,7 +68,7 @@ std::vector<ThreadPriority> seenByTasksAtOnce(int count, Start start) {
 
 std::vector<ThreadPriority> seenByBackgroundWork() {
     return seenByTasksAtOnce(backgroundPool().maxThreadCount(), [](auto task) {
-        return [running = startInBackground(task)] {
+        return [running = runInBackground(BackgroundPriority::low, task)] {
             BackgroundOutcome<ThreadPriority> outcome = running.result();
             return outcome.take();
         };
@@ -87,9 +87,11 @@ TEST(RunInBackground, BackgroundWorkRunsBelowTheWindowOnEveryThreadOfItsPool) {
 TEST(RunInBackground, WorkThePhysicianWaitsForKeepsTheWindowsPriorityAfterBackgroundWork) {
     const int window = ofThisThread().level;
     static_cast<void>(seenByBackgroundWork());
-    QThreadPool& global = *QThreadPool::globalInstance();
-    const auto seen = seenByTasksAtOnce(global.maxThreadCount(), [&global](auto task) {
-        return [running = QtConcurrent::run(&global, task)] { return running.result(); };
+    const auto seen = seenByTasksAtOnce(poolFor(BackgroundPriority::normal).maxThreadCount(), [](auto task) {
+        return [running = runInBackground(BackgroundPriority::normal, task)] {
+            BackgroundOutcome<ThreadPriority> outcome = running.result();
+            return outcome.take();
+        };
     });
     for (const ThreadPriority& priority : seen) {
         EXPECT_EQ(priority.level, window);

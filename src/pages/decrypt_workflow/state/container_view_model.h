@@ -1,0 +1,100 @@
+// QML's view of one open container: its state as typed properties, and its operations. Without a
+// container it shows what the page shows while none is open (a refused drop's message).
+#pragma once
+
+#include "core/fire_and_forget.h"
+#include "core/state_kinds.h"
+#include "pages/decrypt_workflow/state/container_cubit.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
+#include <memory>
+
+namespace dormelo {
+
+class ContainerViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("One is made for each open container.")
+    Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
+    // The file name, as the list shows it.
+    Q_PROPERTY(QString name READ name CONSTANT)
+    // The path as the physician reads it (with the platform's separators); "" until it is open.
+    Q_PROPERTY(QString filePath READ filePath NOTIFY stateChanged)
+    Q_PROPERTY(bool error READ error NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    // The birth date typed for a password container.
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY stateChanged)
+    Q_PROPERTY(bool overrideDefault READ overrideDefault WRITE setOverrideDefault NOTIFY stateChanged)
+    // The spreadsheet is there and not empty: the save controls are offered.
+    Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
+    // The last save wrote a spreadsheet that can be opened, and its folder.
+    Q_PROPERTY(bool canOpenSaved READ canOpenSaved NOTIFY stateChanged)
+    // How it stands, in one phrase, as the list shows it; whether that is a failure.
+    Q_PROPERTY(QString status READ status NOTIFY stateChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
+
+public:
+    // Its states, one value each: nothing chosen, a password container, a public-key one.
+    enum Kind { NothingChosen, PasswordContainer, PublicKeyContainer };
+    Q_ENUM(Kind)
+    // Which value shows which state, tied by type: the variant's order does not matter.
+    using Kinds =
+        StateKinds<WorkflowState, KindOf<Workflow, NothingChosen>, KindOf<WorkflowNoctaV3, PasswordContainer>,
+                   KindOf<WorkflowNoctaV4, PublicKeyContainer>>;
+
+    // None: the view of no container, which shows what show() gives it.
+    explicit ContainerViewModel(std::shared_ptr<ContainerCubit> container, QObject* parent = nullptr);
+    ~ContainerViewModel() override;
+
+    [[nodiscard]] const std::shared_ptr<ContainerCubit>& container() const { return m_container; }
+    [[nodiscard]] const WorkflowState& state() const { return m_container ? m_container->state() : m_shown; }
+    void show(const WorkflowState& state);
+
+    [[nodiscard]] Kind kind() const { return Kinds::of(state()); }
+    [[nodiscard]] QString name() const;
+    [[nodiscard]] QString filePath() const;
+    [[nodiscard]] bool error() const { return fieldsOf(state()).error; }
+    [[nodiscard]] QString message() const { return fieldsOf(state()).message; }
+    [[nodiscard]] bool loading() const { return fieldsOf(state()).loading; }
+    [[nodiscard]] QString password() const;
+    void setPassword(const QString& text) { call(&ContainerCubit::setPassword, text); }
+    [[nodiscard]] bool overrideDefault() const { return fieldsOf(state()).overrideDefault; }
+    void setOverrideDefault(bool flag) { call(&ContainerCubit::setOverrideDefault, flag); }
+    [[nodiscard]] bool canSave() const { return m_container && m_container->savableData().has_value(); }
+    [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(state()).savedPath.isEmpty(); }
+    [[nodiscard]] QString status() const { return statusTextOf(state()); }
+    [[nodiscard]] bool failed() const { return statusOf(state()) == EntryStatus::failed; }
+
+    Q_INVOKABLE void decrypt() { start(&ContainerCubit::decrypt); }
+    Q_INVOKABLE void saveFile() { start(&ContainerCubit::saveFile); }
+    Q_INVOKABLE void openSavedFile() { call(&ContainerCubit::openSavedFile); }
+    Q_INVOKABLE void openSavedFolder() { call(&ContainerCubit::openSavedFolder); }
+
+signals:
+    void stateChanged();
+
+private:
+    // An operation of the container; nothing for the view of none.
+    template <typename... Params, typename... Args>
+    void call(void (ContainerCubit::*operation)(Params...), Args&&... args) {
+        if (m_container) {
+            (m_container.get()->*operation)(std::forward<Args>(args)...);
+        }
+    }
+    void start(QCoro::Task<void> (ContainerCubit::*operation)()) {
+        if (m_container) {
+            fireAndForget((m_container.get()->*operation)());
+        }
+    }
+
+    std::shared_ptr<ContainerCubit> m_container;
+    int m_listener = 0;
+    WorkflowState m_shown;
+};
+
+static_assert(std::variant_size_v<WorkflowState> == ContainerViewModel::PublicKeyContainer + 1);
+
+} // namespace dormelo
