@@ -827,9 +827,10 @@ TEST_P(WorkflowViewTest, TheCrashReportScreenshotHidesEveryTextThatCanNameAPatie
     runTask(m_cubit->openDropped({mueller, schmidt, kaputt, brief}));
     ASSERT_TRUE(waitUntil([&] { return h().driver().all("containerEntry").size() == 3; }));
     const auto select = [&](const QString& path) {
-        for (const WorkflowEntry& entry : m_cubit->containers().entries) {
-            if (entry.filePath == path) {
-                m_cubit->select(entry.id);
+        const auto containers = m_cubit->state().containers; // select() publishes a new list
+        for (const auto& container : containers) {
+            if (container->path() == path) {
+                m_cubit->select(container);
             }
         }
         QTest::qWait(50);

@@ -283,7 +283,7 @@ QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded, Answer answere
         _publishMessage(loaded, MenuMessageType::importKeyMismatchOnline, PubKeyStatus::outOfSync);
         co_return;
     }
-    const bool uploaded = co_await _uploadOrMarkOutOfSync(loaded, pair.publicKey);
+    const bool uploaded = co_await _uploadOrMarkOutOfSync(loaded, read.pair.publicKey);
     if (!uploaded) {
         co_return;
     }
