@@ -5,6 +5,7 @@
 
 #include "container/rsa_key.h"
 #include "data_providers/local_storage.h"
+#include "data_providers/storage_keys.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -14,9 +15,9 @@ namespace dormelo {
 
 class KeyBackupLedger {
 public:
-    static constexpr const char* storageKey = "backed_up_key";
+    static constexpr const char* storageKey = storage_keys::backedUpKey;
     // A JSON array of fingerprints; a version that knows only storageKey goes on reading that.
-    static constexpr const char* allKeysStorageKey = "backed_up_keys";
+    static constexpr const char* allKeysStorageKey = storage_keys::backedUpKeys;
 
     explicit KeyBackupLedger(LocalStorage& storage);
 
