@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "core/per_engine.h"
 #include "data_providers/api.h"
 #include "data_providers/local_storage.h"
 #include "data_providers/package_info_provider.h"
@@ -23,7 +24,7 @@ namespace dormelo {
 
 void setUpQmlEngine(QQmlEngine& engine, RepositoryRegistry& registry, ThemeController& theme) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    registry.attachTo(engine);
+    PerEngine<RepositoryRegistry>::attach(engine, registry);
     theme.attachTo(engine);
 }
 
@@ -50,9 +51,10 @@ MainWindow::MainWindow(std::optional<QString> filePath)
 MainWindow::MainWindow(std::optional<QString> filePath, std::unique_ptr<RepositoryRegistry> registry,
                        std::unique_ptr<ThemeController> theme, const QUrl& root)
     : m_registry(std::move(registry))
-    , m_theme(std::move(theme)) {
+    , m_theme(std::move(theme))
+    , m_handOver(filePath ? QStringList{*filePath} : QStringList{}) {
     setUpQmlEngine(m_engine, *m_registry, *m_theme);
-    m_engine.setInitialProperties({{QStringLiteral("filePath"), filePath.value_or(QString())}});
+    m_handOver.attachTo(m_engine);
     m_engine.load(root);
     if (window() == nullptr) {
         // The engine has written the QML errors to the console already.
@@ -89,12 +91,7 @@ void MainWindow::raise() {
 
 void MainWindow::openFile(const QString& path) {
     raise();
-    if (QQuickWindow* shown = window()) {
-        // Cleared first: the same container handed over again must still read as a change. The
-        // workflow ignores an empty path.
-        shown->setProperty("filePath", QString());
-        shown->setProperty("filePath", path);
-    }
+    m_handOver.handOver(path);
 }
 
 } // namespace dormelo

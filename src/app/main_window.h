@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "pages/components/theme_controller.h"
+#include "pages/main_window/state/container_hand_over.h"
 #include "repositories/repository_registry.h"
 
 #include <QQmlApplicationEngine>
@@ -51,6 +52,7 @@ public:
 private:
     std::unique_ptr<RepositoryRegistry> m_registry;
     std::unique_ptr<ThemeController> m_theme;
+    ContainerHandOver m_handOver;
     QQmlApplicationEngine m_engine;
 };
 

@@ -14,10 +14,13 @@
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
-#include <QtQmlIntegration/qqmlintegration.h>
+#include <QtQml/qqml.h>
 #include <memory>
 #include <utility>
 #include <variant>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace dormelo {
 
@@ -108,6 +111,17 @@ public:
 private:
     ViewModel* m_owner;
     CubitBinding<C> m_cubit;
+};
+
+// QML's RepositoryRegistry: the registry attached to the engine (PerEngine), owned by the window.
+struct RepositoryRegistrySingleton {
+    Q_GADGET
+    QML_FOREIGN(dormelo::RepositoryRegistry)
+    QML_NAMED_ELEMENT(RepositoryRegistry)
+    QML_SINGLETON
+
+public:
+    static RepositoryRegistry* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 };
 
 // A path as the physician reads it, with the platform's separators: C:\Daten where the dialogs

@@ -2,15 +2,11 @@
 
 #include "core/errors.h"
 
-#include <QQmlEngine>
-#include <QVariant>
 #include <string>
 
 namespace dormelo {
 
 namespace {
-constexpr const char* engineProperty = "dormeloRepositoryRegistry";
-
 template <typename T>
 const std::shared_ptr<T>& required(const std::shared_ptr<T>& part, const char* name) {
     if (!part) {
@@ -43,21 +39,6 @@ const std::shared_ptr<FileDialogs>& RepositoryRegistry::fileDialogs() const {
 }
 const std::shared_ptr<UrlLauncher>& RepositoryRegistry::urlLauncher() const {
     return required(m_platform.urls, "URL launcher");
-}
-
-void RepositoryRegistry::attachTo(QQmlEngine& engine) {
-    engine.setProperty(engineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
-}
-
-RepositoryRegistry& RepositoryRegistry::of(const QObject* qmlObject) {
-    QQmlEngine* engine = qmlEngine(qmlObject);
-    auto* registry =
-        engine ? qobject_cast<RepositoryRegistry*>(engine->property(engineProperty).value<QObject*>())
-               : nullptr;
-    if (registry == nullptr) {
-        throw StateError("no repository registry attached to the QML engine");
-    }
-    return *registry;
 }
 
 } // namespace dormelo

@@ -1,13 +1,11 @@
 // What every screen's state holder is built from: the shared repositories, the key store and the
-// system's dialogs and browser. The window creates them once; a QML-created view-model asks for
-// them with RepositoryRegistry::of(this), which finds the registry of its engine, and hands them to
-// its holder. Holders fetch nothing process-wide themselves.
+// system's dialogs and browser. The window creates them once and attaches them to its engine, where
+// QML reaches them as the singleton RepositoryRegistry; a QML-created view-model hands them to its
+// holder. Holders fetch nothing process-wide themselves.
 #pragma once
 
 #include <QObject>
 #include <memory>
-
-class QQmlEngine;
 
 namespace dormelo {
 
@@ -37,11 +35,6 @@ public:
                        std::shared_ptr<AppInfoRepository> appInfo,
                        std::shared_ptr<SettingsRepository> settings, Platform platform = {},
                        QObject* parent = nullptr);
-
-    // Makes the registry the one every object created by the engine finds.
-    void attachTo(QQmlEngine& engine);
-    // The registry of the engine that created qmlObject; a StateError when there is none.
-    static RepositoryRegistry& of(const QObject* qmlObject);
 
     [[nodiscard]] const std::shared_ptr<ClientRepository>& clientRepository() const { return m_client; }
     [[nodiscard]] const std::shared_ptr<AdRepository>& adRepository() const { return m_ad; }

@@ -70,18 +70,21 @@ TEST(MainWindow, OpensWithTheTitleAndTheLoginScreen) {
     EXPECT_EQ(mainApp->screen(), MainAppViewModel::Login);
 }
 
-// What a second start hands over: the window comes forward, and its filePath changes even for the
-// container that was handed over before.
-TEST(MainWindow, AHandedOverContainerBringsTheWindowForwardAndReachesItsFilePath) {
+// What a second start hands over: the window comes forward, and its HandOver offers the container,
+// also one that was handed over before.
+TEST(MainWindow, AHandedOverContainerBringsTheWindowForwardAndReachesItsHandOver) {
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("Fenster.qml"));
     QFile file(root);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("import QtQuick\n"
+               "import Dormelo\n"
                "Window {\n"
-               "    property string filePath\n"
                "    property var seen: []\n"
-               "    onFilePathChanged: if (filePath !== \"\") seen = seen.concat([filePath])\n"
+               "    Connections {\n"
+               "        target: HandOver\n"
+               "        function onArrived() { seen = seen.concat(HandOver.take()) }\n"
+               "    }\n"
                "}\n");
     file.close();
     test::AccountFixture account;
@@ -118,7 +121,8 @@ TEST(MainWindow, AStoredSignInIsCheckedOnceAtStart) {
 }
 
 // A file manager hands over several containers while the physician still confirms the e-mail
-// address: all of them wait for the workflow screen. One handed over there joins those open.
+// address: all of them wait for the workflow screen, beside the one named at start-up. One handed
+// over there joins those open.
 TEST(MainWindow, EveryHandedOverContainerIsAddedToTheOpenOnes) {
     test::AccountFixture account;
     account.signedInAccount(/*verified=*/false);
@@ -128,7 +132,8 @@ TEST(MainWindow, EveryHandedOverContainerIsAddedToTheOpenOnes) {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         return file.fileName();
     };
-    MainWindow window(std::nullopt, account.registry(), std::make_unique<ThemeController>(false));
+    MainWindow window(container(QStringLiteral("Start.nocta")), account.registry(),
+                      std::make_unique<ThemeController>(false));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
     test::QuickDriver ui(window.window());
     ASSERT_NE(ui.item(QStringLiteral("checkAgainButton"), 10000), nullptr);
@@ -141,9 +146,9 @@ TEST(MainWindow, EveryHandedOverContainerIsAddedToTheOpenOnes) {
         return test::waitUntil([&] { return ui.all(QStringLiteral("containerEntry")).size() == count; },
                                10000);
     };
-    EXPECT_TRUE(listed(2));
-    window.openFile(container(QStringLiteral("C.nocta")));
     EXPECT_TRUE(listed(3));
+    window.openFile(container(QStringLiteral("C.nocta")));
+    EXPECT_TRUE(listed(4));
 }
 
 // The lines of console output that are the tool's own, not the crash reporter's diagnostics.

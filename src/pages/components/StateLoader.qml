@@ -11,7 +11,7 @@ Loader {
     // The value the content was built for last.
     property int built: -1
 
-    // Asks for the content of the value, with setSource().
+    // Asks for the content of the value: the handler sets sourceComponent.
     signal build(int value)
 
     onShowsChanged: update()

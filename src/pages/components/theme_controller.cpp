@@ -1,5 +1,7 @@
 #include "pages/components/theme_controller.h"
 
+#include "core/per_engine.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaProperty>
@@ -10,8 +12,6 @@
 namespace dormelo {
 
 namespace {
-
-constexpr const char* engineProperty = "dormeloTheme";
 
 const ColorScheme& schemeFor(bool dark) {
     static const ColorScheme light = AppTheme::getLightTheme().colors;
@@ -40,16 +40,13 @@ ColorScheme blendSchemes(const ColorScheme& from, const ColorScheme& to, double 
 }
 
 void ThemeController::attachTo(QQmlEngine& engine) {
-    engine.setProperty(engineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    PerEngine<ThemeController>::attach(engine, *this);
 }
 
 ThemeController* ThemeController::create(QQmlEngine* engine, QJSEngine* /*scriptEngine*/) {
-    auto* attached = qobject_cast<ThemeController*>(engine->property(engineProperty).value<QObject*>());
-    if (attached == nullptr) {
-        return new ThemeController(true); // the engine owns what it gets from a factory
-    }
-    QJSEngine::setObjectOwnership(attached, QJSEngine::CppOwnership);
-    return attached;
+    ThemeController* attached = PerEngine<ThemeController>::of(engine);
+    // The engine owns what it gets from a factory.
+    return attached != nullptr ? attached : new ThemeController(true);
 }
 
 ThemeController::ThemeController(bool followSystem, QObject* parent)

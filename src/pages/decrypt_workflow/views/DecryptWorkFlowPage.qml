@@ -10,8 +10,6 @@ Item {
 
     // The container named on the command line, or "".
     property string filePath: ""
-    // Containers handed over to the window before this page was shown.
-    property var filePaths: []
     property MainAppViewModel mainApp: null
     readonly property alias workflow: workflowViewModel
 
@@ -23,7 +21,6 @@ Item {
         id: workflowViewModel
         objectName: "workflowViewModel"
         startFilePath: page.filePath
-        startFilePaths: page.filePaths
     }
 
     DecryptWorkflowPageView {

@@ -82,11 +82,12 @@ Item {
             }
 
             // Made anew for every password container, so the birth-date entry starts empty.
-            Loader {
+            PasswordEntryLoader {
                 Layout.fillWidth: true
                 active: view.workflow.selected.kind === ContainerViewModel.PasswordContainer
                 visible: active
-                Component.onCompleted: setSource(Qt.resolvedUrl("EnterPasswordWidget.qml"), { workflow: view.workflow })
+                workflow: view.workflow
+                sourceComponent: Component { EnterPasswordWidget { workflow: (parent as PasswordEntryLoader).workflow } }
             }
 
             Item {

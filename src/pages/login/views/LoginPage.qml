@@ -24,7 +24,7 @@ Item {
     }
 
     // Picks the content by state; a change of state class builds it afresh, with empty fields.
-    StateLoader {
+    LoginContentLoader {
         id: pageView
 
         objectName: "loginPageView"
@@ -33,14 +33,23 @@ Item {
         width: page.width / 2
         height: Math.max(implicitHeight, page.height)
         shows: loginViewModel.kind
-        onBuild: kind => {
+        viewModel: loginViewModel
+        onBuild: kind => sourceComponent = content(kind)
+
+        function content(kind: int): Component {
             switch (kind) {
-            case LoginViewModel.ShowLogin: return setSource(Qt.resolvedUrl("LoginForm.qml"), { viewModel: loginViewModel })
-            case LoginViewModel.ShowRegister: return setSource(Qt.resolvedUrl("RegisterForm.qml"), { viewModel: loginViewModel })
-            case LoginViewModel.RegisterSuccessful: return setSource(Qt.resolvedUrl("RegisterSuccessWidget.qml"), { viewModel: loginViewModel })
-            case LoginViewModel.Error: return setSource(Qt.resolvedUrl("LoginErrorMessage.qml"), { viewModel: loginViewModel })
-            default: return setSource(Qt.resolvedUrl("LoginWaiting.qml"), {})
+            case LoginViewModel.ShowLogin: return loginForm
+            case LoginViewModel.ShowRegister: return registerForm
+            case LoginViewModel.RegisterSuccessful: return registerSuccess
+            case LoginViewModel.Error: return loginError
+            default: return waiting
             }
         }
+
+        Component { id: loginForm; LoginForm { viewModel: (parent as LoginContentLoader).viewModel } }
+        Component { id: registerForm; RegisterForm { viewModel: (parent as LoginContentLoader).viewModel } }
+        Component { id: registerSuccess; RegisterSuccessWidget { viewModel: (parent as LoginContentLoader).viewModel } }
+        Component { id: loginError; LoginErrorMessage { viewModel: (parent as LoginContentLoader).viewModel } }
+        Component { id: waiting; LoginWaiting {} }
     }
 }

@@ -7,10 +7,6 @@ import Dormelo
 DormeloWindow {
     id: window
 
-    // The container named on the command line, or "", and any one handed to the running window.
-    property string filePath: ""
-    // Containers handed over while another screen was shown: the workflow screen opens them all.
-    property var waitingPaths: []
     readonly property alias mainApp: mainAppViewModel
 
     objectName: "mainWindow"
@@ -26,37 +22,28 @@ DormeloWindow {
     }
 
     // The screen that the app-wide state calls for, built afresh whenever it changes.
-    StateLoader {
+    ScreenLoader {
         id: screens
 
         objectName: "screenLoader"
         anchors.fill: parent
         focus: true
         shows: mainAppViewModel.screen
-        onBuild: screen => {
+        mainApp: mainAppViewModel
+        onBuild: screen => sourceComponent = content(screen)
+
+        function content(screen: int): Component {
             switch (screen) {
-            case MainAppViewModel.Login: return setSource(Qt.resolvedUrl("LoginScreen.qml"), { mainApp: mainAppViewModel })
-            case MainAppViewModel.WaitForValidation: return setSource(Qt.resolvedUrl("ValidationScreen.qml"), { mainApp: mainAppViewModel })
-            case MainAppViewModel.Workflow: return showWorkflow()
-            default: return setSource(Qt.resolvedUrl("InitialScreen.qml"), {})
+            case MainAppViewModel.Login: return loginScreen
+            case MainAppViewModel.WaitForValidation: return validationScreen
+            case MainAppViewModel.Workflow: return workflowScreen
+            default: return initialScreen
             }
         }
 
-        function showWorkflow() {
-            const waiting = window.waitingPaths
-            window.waitingPaths = []
-            setSource(Qt.resolvedUrl("WorkflowScreen.qml"), { mainApp: mainAppViewModel, filePath: window.filePath, filePaths: waiting })
-        }
-    }
-
-    // A container handed to the running window opens on the workflow screen, beside those open
-    // there; on another screen it waits, with any others handed over meanwhile, until that screen
-    // is built.
-    onFilePathChanged: {
-        const workflow = screens.item as WorkflowScreen
-        if (workflow)
-            workflow.filePath = filePath
-        else if (filePath !== "")
-            waitingPaths = waitingPaths.concat([filePath])
+        Component { id: loginScreen; LoginScreen { mainApp: (parent as ScreenLoader).mainApp } }
+        Component { id: validationScreen; ValidationScreen { mainApp: (parent as ScreenLoader).mainApp } }
+        Component { id: workflowScreen; WorkflowScreen { mainApp: (parent as ScreenLoader).mainApp } }
+        Component { id: initialScreen; InitialScreen {} }
     }
 }

@@ -7,10 +7,6 @@ Item {
     id: screen
 
     property MainAppViewModel mainApp
-    // The container to open: named at start-up or handed to the running window.
-    property string filePath: ""
-    // Containers handed over before this screen was built.
-    property var filePaths: []
 
     objectName: "workflowScreen"
 
@@ -25,10 +21,21 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         DecryptWorkFlowPage {
+            id: page
+
             width: screen.width
-            filePath: screen.filePath
-            filePaths: screen.filePaths
             mainApp: screen.mainApp
+            // The containers handed to the window before this screen was built, the one named at
+            // start-up first.
+            workflow.startFilePaths: HandOver.take()
+        }
+    }
+    // A container handed to the window now opens beside those open.
+    Connections {
+        target: HandOver
+        function onArrived() {
+            for (const path of HandOver.take())
+                page.workflow.openFile(path)
         }
     }
 }
