@@ -409,6 +409,67 @@ TEST_F(WorkflowListTest, SaveAllWritesEveryDecryptedContainerAndAsksBeforeReplac
     EXPECT_EQ(QFileInfo(exported("Bericht.xlsx")).lastModified(), before);
 }
 
+// Patients' apps export under one name: containers named alike (from several folders, or differing
+// only in case where the file system folds it) get one file each, and each row says where it went.
+TEST_F(WorkflowListTest, SaveAllNeverWritesTwoContainersToOneFile) {
+    storeKeyPair();
+    QTemporaryDir second;
+    QTemporaryDir third;
+    QTemporaryDir exports;
+    const auto exported = [&](const QString& name) { return QDir(exports.path()).filePath(name); };
+    const auto containerIn = [&](const QTemporaryDir& folder, const QString& name,
+                                 const QByteArray& payload) {
+        const QString path = QDir(folder.path()).filePath(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::rename(publicKeyContainer("Zwischen.nocta", payload), path));
+        return path;
+    };
+    const QByteArray patientA("Tagebuch von Patient A");
+    const QByteArray patientB("Tagebuch von Patient B");
+    const QByteArray patientC("Tagebuch von Patient C");
+    const struct {
+        const char* name;
+        FileNameCase names;
+        QString a, b, c; // the containers' names
+        QString savedA, savedB, savedC;
+    } cases[] = {
+        {"one name from three folders", FileNameCase::sensitive, "Tagebuch.nocta", "Tagebuch.nocta",
+         "Tagebuch.nocta", "Tagebuch.xlsx", "Tagebuch (3).xlsx", "Tagebuch (4).xlsx"},
+        {"case folded", FileNameCase::folded, "müller.nocta", "Müller.nocta", "MÜLLER.nocta", "müller.xlsx",
+         "Müller (3).xlsx", "MÜLLER (4).xlsx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another patient's "(2)" is there already: the next free number is taken.
+        const QString othersFile = QString(c.savedB).replace("(3)", "(2)");
+        onlyFilesIn(exports.path(), {othersFile}, otherPatient);
+        runTask(m_settings->save(Settings{exports.path()}));
+        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls, c.names);
+        const QString a = containerIn(m_files, c.a, patientA);
+        const QString b = containerIn(second, c.b, patientB);
+        runTask(m_cubit->openFiles({a, b}));
+
+        runTask(m_cubit->saveAll());
+        EXPECT_EQ(m_cubit->state().saveAllQuestion, SaveAllQuestion{})
+            << "nothing was there under these names";
+        EXPECT_EQ(contentOf(exported(c.savedA)), patientA);
+        EXPECT_EQ(contentOf(exported(c.savedB)), patientB);
+        EXPECT_EQ(contentOf(exported(othersFile)), otherPatient);
+        EXPECT_EQ(statusTextOf(entryOf(a)->state()), "Gespeichert");
+        EXPECT_EQ(statusTextOf(entryOf(b)->state()), QStringLiteral("Gespeichert als „%1“").arg(c.savedB));
+
+        // Once more with a third one: the two saved are left out and keep their files.
+        const QString cPath = containerIn(third, c.c, patientC);
+        runTask(m_cubit->openFiles({cPath}));
+        runTask(m_cubit->saveAll());
+        EXPECT_EQ(m_cubit->state().saveAllQuestion, SaveAllQuestion{});
+        EXPECT_EQ(contentOf(exported(c.savedA)), patientA);
+        EXPECT_EQ(contentOf(exported(c.savedB)), patientB);
+        EXPECT_EQ(contentOf(exported(c.savedC)), patientC);
+        EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files).size(), 4);
+    }
+}
+
 TEST_F(WorkflowListTest, SaveAllWithoutADefaultFolderWritesBesideEachContainer) {
     storeKeyPair();
     QTemporaryDir elsewhere;
