@@ -1,5 +1,6 @@
-// Failures of container decoding. Callers tell only these two apart: the container is of the other
-// kind, or it cannot be decoded for any other reason.
+// Failures of container decoding: the container is of the other kind, or it cannot be decoded for
+// any other reason. Of the latter, two causes are told apart where a caller wants to say why: the
+// container was made for another key, or the key itself cannot be used.
 #pragma once
 
 #include "core/errors.h"
@@ -12,5 +13,11 @@ DORMELO_DECLARE_FAILURE(NoctaParseExpection, Exception);
 // Anything else: too short, failed authentication, malformed UTF-8, JSON or Base64, a mistyped key,
 // a key of the wrong length, an unknown encryption type, a partial or undecodable RSA block.
 DORMELO_DECLARE_FAILURE(NoctaDecodingException, Exception);
+
+// A public-key container that none of the keys tried opens: its first RSA block decodes with none.
+DORMELO_DECLARE_FAILURE(NoctaForeignKeyException, NoctaDecodingException);
+
+// A private key whose numbers make no RSA key: the fault is the key's, not the container's.
+DORMELO_DECLARE_FAILURE(NoctaUnusableKeyException, NoctaDecodingException);
 
 } // namespace dormelo

@@ -176,8 +176,10 @@ TEST_F(WorkflowListTest, SeveralContainersOpenInTheirOrderEachWithItsState) {
         {bericht, publicKeyState(bericht), "Entschlüsselt"},
         {passwort, passwordState(passwort), "Geburtsdatum erforderlich"},
         {put("Kaputt.nocta", damaged),
-         Workflow{}.copyWith({.error = true, .message = ContainerCubit::openFailedMessage, .loading = false}),
-         "Fehler beim Entschlüsseln."},
+         Workflow{}.copyWith({.error = true,
+                              .message = ContainerCubit::openFailedMessageFor(ContainerCubit::damagedCause),
+                              .loading = false}),
+         "Fehler beim Entschlüsseln. Die Datei ist beschädigt oder keine .nocta-Datei."},
         {leer, publicKeyState(leer, {}), "Entschlüsselt"},
     };
     QStringList paths;
@@ -407,6 +409,53 @@ TEST_F(WorkflowListTest, SaveAllWritesEveryDecryptedContainerAndAsksBeforeReplac
     runTask(m_cubit->saveAll());
     EXPECT_EQ(m_cubit->state().saveAllQuestion, SaveAllQuestion{});
     EXPECT_EQ(QFileInfo(exported("Bericht.xlsx")).lastModified(), before);
+}
+
+// Why a container does not open, told before anything is written: the same line in the status line
+// and in its entry of the list.
+TEST_F(WorkflowListTest, AContainerThatDoesNotOpenSaysWhyInItsLineAndItsEntry) {
+    storeKeyPair();
+    const QString damaged = ContainerCubit::openFailedMessageFor(ContainerCubit::damagedCause);
+    Bytes badHull = writePublicKeyContainer(test::toBytes(spreadsheet), keyPair().publicKey);
+    badHull[badHull.size() / 2] ^= 0x01;
+    Bytes badBlock = encryptRsaOaepBlocks(test::toBytes(spreadsheet), keyPair().publicKey);
+    badBlock.back() ^= 0x01;
+    const struct {
+        const char* name;
+        QString path;
+        QString birthDate; // typed and tried; "" for none
+        QString line;
+    } rows[] = {
+        {"the hull does not authenticate", put("Kaputt.nocta", badHull), {}, damaged},
+        {"no container at all", put("Notiz.nocta", Bytes{'h', 'a', 'l', 'l', 'o'}), {}, damaged},
+        {"a later block damaged", put("Block.nocta", writeContainer(badBlock, "asymmetric")), {}, damaged},
+        {"made for another key",
+         put("Fremd.nocta", writePublicKeyContainer(test::toBytes(spreadsheet), otherKeyPair().publicKey)),
+         {},
+         ContainerCubit::openFailedMessageFor(ContainerCubit::foreignKeyCause)},
+        {"a birth date that does not fit", passwordContainer("Geburtstag.nocta"), "02.02.1990",
+         ContainerCubit::wrongPasswordMessage},
+        {"a file that cannot be read",
+         QDir(filesFolder()).filePath("Weg.nocta"),
+         {},
+         ContainerCubit::openFailedMessage},
+    };
+    QStringList paths;
+    for (const auto& row : rows) {
+        paths << row.path;
+    }
+    runTask(m_cubit->openFiles(paths));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_cubit->select(entryOf(row.path));
+        if (!row.birthDate.isEmpty()) {
+            test::onSelected(m_cubit, &ContainerCubit::setPassword, row.birthDate);
+            runTask(test::onSelected(m_cubit, &ContainerCubit::decrypt));
+        }
+        EXPECT_TRUE(fieldsOf(m_cubit->shown()).error);
+        EXPECT_EQ(fieldsOf(m_cubit->shown()).message, row.line);
+        EXPECT_EQ(statusTextOf(entryOf(row.path)->state()), row.line);
+    }
 }
 
 // Patients' apps export under one name: containers named alike (from several folders, or differing
