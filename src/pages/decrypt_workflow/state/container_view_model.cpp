@@ -1,6 +1,5 @@
 #include "pages/decrypt_workflow/state/container_view_model.h"
 
-#include "core/fire_and_forget.h"
 #include "pages/view_model.h"
 
 namespace dormelo {
@@ -39,42 +38,6 @@ QString ContainerViewModel::filePath() const {
 QString ContainerViewModel::password() const {
     const auto* chosen = std::get_if<WorkflowNoctaV3>(&state());
     return chosen ? chosen->password : QString();
-}
-
-void ContainerViewModel::setPassword(const QString& text) {
-    if (m_container) {
-        m_container->setPassword(text);
-    }
-}
-
-void ContainerViewModel::setOverrideDefault(bool flag) {
-    if (m_container) {
-        m_container->setOverrideDefault(flag);
-    }
-}
-
-void ContainerViewModel::decrypt() {
-    if (m_container) {
-        fireAndForget(m_container->decrypt());
-    }
-}
-
-void ContainerViewModel::saveFile() {
-    if (m_container) {
-        fireAndForget(m_container->saveFile());
-    }
-}
-
-void ContainerViewModel::openSavedFile() {
-    if (m_container) {
-        m_container->openSavedFile();
-    }
-}
-
-void ContainerViewModel::openSavedFolder() {
-    if (m_container) {
-        m_container->openSavedFolder();
-    }
 }
 
 } // namespace dormelo

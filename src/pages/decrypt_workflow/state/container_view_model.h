@@ -2,6 +2,7 @@
 // container it shows what the page shows while none is open (a refused drop's message).
 #pragma once
 
+#include "core/fire_and_forget.h"
 #include "core/state_kinds.h"
 #include "pages/decrypt_workflow/state/container_cubit.h"
 
@@ -59,23 +60,36 @@ public:
     [[nodiscard]] QString message() const { return fieldsOf(state()).message; }
     [[nodiscard]] bool loading() const { return fieldsOf(state()).loading; }
     [[nodiscard]] QString password() const;
-    void setPassword(const QString& text);
+    void setPassword(const QString& text) { call(&ContainerCubit::setPassword, text); }
     [[nodiscard]] bool overrideDefault() const { return fieldsOf(state()).overrideDefault; }
-    void setOverrideDefault(bool flag);
+    void setOverrideDefault(bool flag) { call(&ContainerCubit::setOverrideDefault, flag); }
     [[nodiscard]] bool canSave() const { return m_container && m_container->savableData().has_value(); }
     [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(state()).savedPath.isEmpty(); }
     [[nodiscard]] QString status() const { return statusTextOf(state()); }
     [[nodiscard]] bool failed() const { return statusOf(state()) == EntryStatus::failed; }
 
-    Q_INVOKABLE void decrypt();
-    Q_INVOKABLE void saveFile();
-    Q_INVOKABLE void openSavedFile();
-    Q_INVOKABLE void openSavedFolder();
+    Q_INVOKABLE void decrypt() { start(&ContainerCubit::decrypt); }
+    Q_INVOKABLE void saveFile() { start(&ContainerCubit::saveFile); }
+    Q_INVOKABLE void openSavedFile() { call(&ContainerCubit::openSavedFile); }
+    Q_INVOKABLE void openSavedFolder() { call(&ContainerCubit::openSavedFolder); }
 
 signals:
     void stateChanged();
 
 private:
+    // An operation of the container; nothing for the view of none.
+    template <typename... Params, typename... Args>
+    void call(void (ContainerCubit::*operation)(Params...), Args&&... args) {
+        if (m_container) {
+            (m_container.get()->*operation)(std::forward<Args>(args)...);
+        }
+    }
+    void start(QCoro::Task<void> (ContainerCubit::*operation)()) {
+        if (m_container) {
+            fireAndForget((m_container.get()->*operation)());
+        }
+    }
+
     std::shared_ptr<ContainerCubit> m_container;
     int m_listener = 0;
     WorkflowState m_shown;

@@ -446,4 +446,18 @@ QCoro::Task<void> WorkflowCubit::answerSaveAll(SaveAllAnswer answer) {
     co_await writing;
 }
 
+QCoro::Task<void> WorkflowCubit::answerReplaceQuestion(SaveAllAnswer answer) {
+    auto self = keepAlive();
+    const std::shared_ptr<ContainerCubit> asking = state().asking();
+    if (state().saveAllQuestion.container) {
+        auto answering = answerSaveAll(answer);
+        co_await answering;
+    } else if (asking && answer == SaveAllAnswer::replace) {
+        auto replacing = asking->confirmReplace();
+        co_await replacing;
+    } else if (asking && answer == SaveAllAnswer::cancel) {
+        asking->declineReplace();
+    }
+}
+
 } // namespace dormelo

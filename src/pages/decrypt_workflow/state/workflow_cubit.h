@@ -106,6 +106,9 @@ public:
     // container already saved under one of its names there is left out.
     QCoro::Task<void> saveAll();
     QCoro::Task<void> answerSaveAll(SaveAllAnswer answer);
+    // The answer to whichever replace question stands: that of "Alle speichern", or else the
+    // question of a single save (which cannot be skipped; cancel keeps its spreadsheet ready).
+    QCoro::Task<void> answerReplaceQuestion(SaveAllAnswer answer);
 
 protected:
     void onClosed() override;

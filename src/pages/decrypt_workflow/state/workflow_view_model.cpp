@@ -19,8 +19,6 @@ QVariant WorkflowContainerModel::data(const QModelIndex& index, int role) const 
         return QVariant::fromValue(row);
     case SelectedRole:
         return row->container() == m_selected;
-    case Qt::DisplayRole:
-        return row->name();
     default:
         return {};
     }
@@ -47,15 +45,13 @@ void WorkflowContainerModel::show(const WorkflowList& list) {
         connect(row, &ContainerViewModel::stateChanged, this, &WorkflowContainerModel::containerChanged);
         return row;
     };
-    if (onlyAdded) {
-        if (containers.size() > m_rows.size()) {
-            beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(containers.size()) - 1);
-            for (std::size_t i = m_rows.size(); i < containers.size(); ++i) {
-                m_rows.push_back(made(containers[i]));
-            }
-            endInsertRows();
+    if (onlyAdded && containers.size() > m_rows.size()) {
+        beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(containers.size()) - 1);
+        for (std::size_t i = m_rows.size(); i < containers.size(); ++i) {
+            m_rows.push_back(made(containers[i]));
         }
-    } else {
+        endInsertRows();
+    } else if (!onlyAdded) {
         beginResetModel();
         std::vector<ContainerViewModel*> rows;
         for (const auto& container : containers) {
@@ -70,11 +66,8 @@ void WorkflowContainerModel::show(const WorkflowList& list) {
         m_rows = std::move(rows);
         endResetModel();
     }
-    if (m_selected != list.selected) {
-        m_selected = list.selected;
-        if (!m_rows.empty()) {
-            emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
-        }
+    if (std::exchange(m_selected, list.selected) != list.selected && !m_rows.empty()) {
+        emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
     }
 }
 
@@ -118,18 +111,15 @@ std::shared_ptr<ContainerCubit> WorkflowViewModel::containerAt(int row) const {
 }
 
 void WorkflowViewModel::setStartFilePaths(const QStringList& paths) {
-    if (paths == m_startFilePaths) {
-        return;
+    if (std::exchange(m_startFilePaths, paths) != paths) {
+        emit startFilePathsChanged();
     }
-    m_startFilePaths = paths;
-    emit startFilePathsChanged();
 }
 
 void WorkflowViewModel::setStartFilePath(const QString& path) {
-    if (path == m_startFilePath) {
+    if (std::exchange(m_startFilePath, path) == path) {
         return;
     }
-    m_startFilePath = path;
     emit startFilePathChanged();
     // Once the page runs, a new path opens at once, as if it had been chosen.
     m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
@@ -138,32 +128,6 @@ void WorkflowViewModel::setStartFilePath(const QString& path) {
 bool WorkflowViewModel::canSaveAll() const {
     return !list().savingAll && std::any_of(list().containers.begin(), list().containers.end(),
                                             [](const auto& container) { return container->savableData(); });
-}
-
-void WorkflowViewModel::answerSaveAll(WorkflowCubit::SaveAllAnswer answer) {
-    m_cubit.start(&WorkflowCubit::answerSaveAll, answer);
-}
-
-void WorkflowViewModel::confirmReplace() {
-    if (replaceOffersSkip()) {
-        answerSaveAll(WorkflowCubit::SaveAllAnswer::replace);
-    } else if (const auto asking = list().asking()) {
-        fireAndForget(asking->confirmReplace());
-    }
-}
-
-void WorkflowViewModel::declineReplace() {
-    if (replaceOffersSkip()) {
-        answerSaveAll(WorkflowCubit::SaveAllAnswer::cancel);
-    } else if (const auto asking = list().asking()) {
-        asking->declineReplace();
-    }
-}
-
-void WorkflowViewModel::skipReplace() {
-    if (replaceOffersSkip()) {
-        answerSaveAll(WorkflowCubit::SaveAllAnswer::skip);
-    }
 }
 
 QStringList WorkflowViewModel::localPathsOf(const QList<QUrl>& urls) {

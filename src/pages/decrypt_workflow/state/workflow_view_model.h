@@ -100,9 +100,9 @@ public:
 
     Q_INVOKABLE void openFilePicker() { m_cubit.start(&WorkflowCubit::openFilePicker); }
     // The answers to the replace question, of a single save or of "Alle speichern".
-    Q_INVOKABLE void confirmReplace();
-    Q_INVOKABLE void declineReplace();
-    Q_INVOKABLE void skipReplace();
+    Q_INVOKABLE void confirmReplace() { answer(WorkflowCubit::SaveAllAnswer::replace); }
+    Q_INVOKABLE void declineReplace() { answer(WorkflowCubit::SaveAllAnswer::cancel); }
+    Q_INVOKABLE void skipReplace() { answer(WorkflowCubit::SaveAllAnswer::skip); }
     Q_INVOKABLE void select(int row) { m_cubit.call(&WorkflowCubit::select, containerAt(row)); }
     Q_INVOKABLE void closeContainer(int row) {
         m_cubit.call(&WorkflowCubit::closeContainer, containerAt(row));
@@ -132,7 +132,9 @@ protected:
 private:
     [[nodiscard]] const WorkflowList& list() const { return m_cubit.state(); }
     [[nodiscard]] std::shared_ptr<ContainerCubit> containerAt(int row) const;
-    void answerSaveAll(WorkflowCubit::SaveAllAnswer answer);
+    void answer(WorkflowCubit::SaveAllAnswer answer) {
+        m_cubit.start(&WorkflowCubit::answerReplaceQuestion, answer);
+    }
 
     HeldCubit<WorkflowCubit> m_cubit{this};
     QString m_startFilePath;
