@@ -27,7 +27,11 @@ std::unique_ptr<RepositoryRegistry> createSharedRepositories();
 [[nodiscard]] QUrl moduleUrl(const QString& type, const QString& module = QStringLiteral("Dormelo"));
 
 // The window's QML did not load: a defect of the build or of the installed Qt modules.
-DORMELO_DECLARE_FAILURE(WindowLoadError, Error);
+class WindowLoadError : public Error {
+public:
+    explicit WindowLoadError(const std::string& message = {})
+        : Error("WindowLoadError", message) {}
+};
 
 class MainWindow {
 public:

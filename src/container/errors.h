@@ -8,11 +8,19 @@
 namespace dormelo {
 
 // The container's encryption type is not the one the caller asked for.
-DORMELO_DECLARE_FAILURE(NoctaParseExpection, Exception);
+class NoctaParseExpection : public Exception {
+public:
+    explicit NoctaParseExpection(const std::string& message = {})
+        : Exception("NoctaParseExpection", message) {}
+};
 
 // Anything else: too short, failed authentication, malformed UTF-8, JSON or Base64, a mistyped key,
 // a key of the wrong length, an unknown encryption type, a partial or undecodable RSA block.
-DORMELO_DECLARE_FAILURE(NoctaDecodingException, Exception);
+class NoctaDecodingException : public Exception {
+public:
+    explicit NoctaDecodingException(const std::string& message = {})
+        : Exception("NoctaDecodingException", message) {}
+};
 
 // A public-key container that none of the keys tried opens: its first RSA block decodes with none.
 DORMELO_DECLARE_FAILURE(NoctaForeignKeyException, NoctaDecodingException);

@@ -10,33 +10,59 @@
 
 namespace dormelo {
 
+// A failure's text: its class's name, then the message if there is one.
+[[nodiscard]] inline std::string failureText(const char* name, const std::string& message) {
+    return message.empty() ? std::string(name) : std::string(name) + ": " + message;
+}
+
 class Exception : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+protected:
+    Exception(const char* name, const std::string& message)
+        : std::runtime_error(failureText(name, message)) {}
 };
 
 class Error : public std::logic_error {
 public:
     using std::logic_error::logic_error;
+
+protected:
+    Error(const char* name, const std::string& message)
+        : std::logic_error(failureText(name, message)) {}
 };
 
-// Declares a field-less exception class whose default message is its own name.
-#define DORMELO_DECLARE_FAILURE(Name, Base)                                                                  \
-    class Name : public Base {                                                                               \
-    public:                                                                                                  \
-        Name()                                                                                               \
-            : Base(#Name) {}                                                                                 \
-        explicit Name(const std::string& message)                                                            \
-            : Base(std::string(#Name ": ") + message) {}                                                     \
-    }
-
 // Defects.
-DORMELO_DECLARE_FAILURE(TypeError, Error);
-DORMELO_DECLARE_FAILURE(ArgumentError, Error);
-DORMELO_DECLARE_FAILURE(StateError, Error);
+class TypeError : public Error {
+public:
+    explicit TypeError(const std::string& message = {})
+        : Error("TypeError", message) {}
+};
+
+class ArgumentError : public Error {
+public:
+    explicit ArgumentError(const std::string& message = {})
+        : Error("ArgumentError", message) {}
+};
+
+class StateError : public Error {
+public:
+    explicit StateError(const std::string& message = {})
+        : Error("StateError", message) {}
+};
 
 // Expected conditions shared by several layers.
-DORMELO_DECLARE_FAILURE(FormatException, Exception);
-DORMELO_DECLARE_FAILURE(FileSystemException, Exception);
+class FormatException : public Exception {
+public:
+    explicit FormatException(const std::string& message = {})
+        : Exception("FormatException", message) {}
+};
+
+class FileSystemException : public Exception {
+public:
+    explicit FileSystemException(const std::string& message = {})
+        : Exception("FileSystemException", message) {}
+};
 
 } // namespace dormelo

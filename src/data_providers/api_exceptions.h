@@ -11,15 +11,39 @@
 namespace dormelo {
 
 // The request got no answer at all (status code 0).
-DORMELO_DECLARE_FAILURE(ApiConnectionRefusedException, Exception);
+class ApiConnectionRefusedException : public Exception {
+public:
+    explicit ApiConnectionRefusedException(const std::string& message = {})
+        : Exception("ApiConnectionRefusedException", message) {}
+};
+
 // The server answered 401.
-DORMELO_DECLARE_FAILURE(ApiTokenExpiredException, Exception);
+class ApiTokenExpiredException : public Exception {
+public:
+    explicit ApiTokenExpiredException(const std::string& message = {})
+        : Exception("ApiTokenExpiredException", message) {}
+};
+
 // The server answered 400 or 502.
-DORMELO_DECLARE_FAILURE(ApiLoginFailedException, Exception);
+class ApiLoginFailedException : public Exception {
+public:
+    explicit ApiLoginFailedException(const std::string& message = {})
+        : Exception("ApiLoginFailedException", message) {}
+};
+
 // A token refresh got an answer of the wrong shape.
-DORMELO_DECLARE_FAILURE(ApiConnectionServerNotReachableException, Exception);
+class ApiConnectionServerNotReachableException : public Exception {
+public:
+    explicit ApiConnectionServerNotReachableException(const std::string& message = {})
+        : Exception("ApiConnectionServerNotReachableException", message) {}
+};
+
 // The account has no sponsor, or the sponsor has no advertisement image.
-DORMELO_DECLARE_FAILURE(ApiAdNotFound, Exception);
+class ApiAdNotFound : public Exception {
+public:
+    explicit ApiAdNotFound(const std::string& message = {})
+        : Exception("ApiAdNotFound", message) {}
+};
 
 class BackendException : public Exception {
 public:

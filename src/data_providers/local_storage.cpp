@@ -1,6 +1,7 @@
 #include "data_providers/local_storage.h"
 
 #include "core/build_settings_qt.h"
+#include "data_providers/storage_keys.h"
 
 namespace dormelo {
 namespace {
@@ -12,8 +13,9 @@ std::unique_ptr<LocalStorage>& sharedInstance() {
 
 } // namespace
 
-const QStringList LocalStorage::protectedKeys = {QStringLiteral("api_token"), QStringLiteral("private_key"),
-                                                 QStringLiteral("older_private_keys")};
+const QStringList LocalStorage::protectedKeys = {QString::fromLatin1(storage_keys::apiToken),
+                                                 QString::fromLatin1(storage_keys::privateKey),
+                                                 QString::fromLatin1(storage_keys::olderPrivateKeys)};
 
 LocalStorage& LocalStorage::instance() {
     auto& storage = sharedInstance();

@@ -14,7 +14,11 @@
 
 namespace dormelo {
 
-DORMELO_DECLARE_FAILURE(HandoutException, Exception);
+class HandoutException : public Exception {
+public:
+    explicit HandoutException(const std::string& message = {})
+        : Exception("HandoutException", message) {}
+};
 
 // A text style: the regular and the bold face of one family, the size in points and how the
 // text is set. `bold` picks the bold face.

@@ -13,7 +13,11 @@
 namespace dormelo {
 
 // There is no advertisement to show (no sponsor, no image, no connection, an error answer).
-DORMELO_DECLARE_FAILURE(NoAdFoundException, Exception);
+class NoAdFoundException : public Exception {
+public:
+    explicit NoAdFoundException(const std::string& message = {})
+        : Exception("NoAdFoundException", message) {}
+};
 
 // The image source of an advertisement: fetched from its address with a plain GET (no sign-in
 // header) when it is first shown, decoded to at most maxHeight pixels high with the width in

@@ -6,12 +6,31 @@
 namespace dormelo {
 
 // Wrong e-mail address or password.
-DORMELO_DECLARE_FAILURE(ClientLoginFailedException, Exception);
+class ClientLoginFailedException : public Exception {
+public:
+    explicit ClientLoginFailedException(const std::string& message = {})
+        : Exception("ClientLoginFailedException", message) {}
+};
+
 // The server refused the registration (most often: the address is already in use).
-DORMELO_DECLARE_FAILURE(ClientUsernameAlreadyTakenException, Exception);
+class ClientUsernameAlreadyTakenException : public Exception {
+public:
+    explicit ClientUsernameAlreadyTakenException(const std::string& message = {})
+        : Exception("ClientUsernameAlreadyTakenException", message) {}
+};
+
 // The account could not be updated for want of a connection.
-DORMELO_DECLARE_FAILURE(ClientUpdateException, Exception);
+class ClientUpdateException : public Exception {
+public:
+    explicit ClientUpdateException(const std::string& message = {})
+        : Exception("ClientUpdateException", message) {}
+};
+
 // A password reset was asked for without an account record.
-DORMELO_DECLARE_FAILURE(ClientNotLoggedInException, Exception);
+class ClientNotLoggedInException : public Exception {
+public:
+    explicit ClientNotLoggedInException(const std::string& message = {})
+        : Exception("ClientNotLoggedInException", message) {}
+};
 
 } // namespace dormelo

@@ -4,6 +4,7 @@
 
 #include "data_providers/api.h"
 #include "data_providers/local_storage.h"
+#include "data_providers/storage_keys.h"
 #include "repositories/client.h"
 #include "repositories/client_errors.h"
 
@@ -50,8 +51,8 @@ public:
     // sure the sign-in holds before work that ends in such a request.
     QCoro::Task<void> authorize();
 
-    static constexpr const char* clientKey = "client";
-    static constexpr const char* tokenKey = "api_token";
+    static constexpr const char* clientKey = storage_keys::client;
+    static constexpr const char* tokenKey = storage_keys::apiToken;
     // The date of the token record: US-English numeric date, month/day/year without leading zeros.
     static constexpr const char* storedAtFormat = "M/d/yyyy";
     static constexpr const char* _backendDateFormat = "yyyy-MM-dd HH:mm:ss";

@@ -4,6 +4,7 @@
 
 #include "container/rsa_key.h"
 #include "data_providers/local_storage.h"
+#include "data_providers/storage_keys.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -12,7 +13,7 @@ namespace dormelo {
 
 class KeyBackupLedger {
 public:
-    static constexpr const char* storageKey = "backed_up_key";
+    static constexpr const char* storageKey = storage_keys::backedUpKey;
 
     explicit KeyBackupLedger(LocalStorage& storage);
 

@@ -5,6 +5,10 @@
 namespace dormelo {
 
 // A key record whose members are neither those of a private nor of a public key.
-DORMELO_DECLARE_FAILURE(KeyParameterMissmatch, Exception);
+class KeyParameterMissmatch : public Exception {
+public:
+    explicit KeyParameterMissmatch(const std::string& message = {})
+        : Exception("KeyParameterMissmatch", message) {}
+};
 
 } // namespace dormelo

@@ -4,6 +4,7 @@
 #include "container/rsa_key.h"
 #include "core/listener_list.h"
 #include "data_providers/local_storage.h"
+#include "data_providers/storage_keys.h"
 #include "platform/fortuna_random.h"
 #include "repositories/key_record.h"
 
@@ -34,10 +35,10 @@ struct KeySaveResult {
 
 class KeyManagementRepository {
 public:
-    static constexpr const char* privateKeyStorageKey = "private_key";
-    static constexpr const char* publicKeyStorageKey = "public_key";
+    static constexpr const char* privateKeyStorageKey = storage_keys::privateKey;
+    static constexpr const char* publicKeyStorageKey = storage_keys::publicKey;
     // The private key records of replaced pairs, newest first: a JSON array of record texts.
-    static constexpr const char* olderPrivateKeysStorageKey = "older_private_keys";
+    static constexpr const char* olderPrivateKeysStorageKey = storage_keys::olderPrivateKeys;
 
     KeyManagementRepository(LocalStorage& storage, std::shared_ptr<SecureRandom> secureRandom);
 

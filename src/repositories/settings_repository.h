@@ -2,6 +2,7 @@
 #pragma once
 
 #include "data_providers/local_storage.h"
+#include "data_providers/storage_keys.h"
 #include "repositories/settings.h"
 
 #include <QCoro/QCoroTask>
@@ -10,7 +11,7 @@ namespace dormelo {
 
 class SettingsRepository {
 public:
-    static constexpr const char* storageKey = "settings";
+    static constexpr const char* storageKey = storage_keys::settings;
 
     explicit SettingsRepository(LocalStorage& storage);
 

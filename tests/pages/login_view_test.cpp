@@ -243,9 +243,9 @@ TEST_F(LoginViewTest, RegisterConfirmAndSignInWithTheKeyboard) {
     page->harness.screenshot(QStringLiteral("login-register-filled"));
 
     // Rapid clicks register once.
-    for (int i = 0; i < 4; ++i) {
-        page->harness.click(QStringLiteral("registerButton"));
-    }
+    QQuickItem* registerButton = page->harness.item(QStringLiteral("registerButton"));
+    ASSERT_NE(registerButton, nullptr);
+    page->harness.driver().click(registerButton, 4);
     ASSERT_TRUE(page->shows(LoginViewModel::RegisterSuccessful));
     EXPECT_EQ(page->harness.text(QStringLiteral("headlineText")),
               QStringLiteral("Registrierung erfolgreich abgeschlossen.\n"

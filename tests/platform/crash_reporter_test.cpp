@@ -221,7 +221,7 @@ TEST_F(CrashReporterTest, SendsTheFailureAsAnAuthenticatedEnvelope) {
     const test::Envelope envelope = receivedEnvelope(server);
     const test::RecordedRequest& request = server.requests().front();
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, "/api/42/envelope/");
+    EXPECT_EQ(request.target, "/api/42/envelope/");
     EXPECT_EQ(request.headers.value("content-type"), "application/x-sentry-envelope");
     const QByteArray auth = request.headers.value("x-sentry-auth");
     EXPECT_TRUE(auth.startsWith("Sentry sentry_version=7, sentry_client=dormelo-decoder-tool/"))

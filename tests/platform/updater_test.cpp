@@ -177,7 +177,7 @@ TEST_F(UpdaterTest, OffersANewerVersionFromTheFeed) {
     check(server.feedUrl());
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].method, "GET");
-    EXPECT_EQ(server.requests()[0].path, test::UpdateFeedServer::feedPath);
+    EXPECT_EQ(server.requests()[0].target, test::UpdateFeedServer::feedPath);
     EXPECT_TRUE(server.requests()[0].headers.value("user-agent").endsWith("/1.4.0"));
     ASSERT_EQ(m_offers.size(), 1u);
     EXPECT_EQ(m_offers[0].version, "1.5.0");

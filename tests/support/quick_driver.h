@@ -56,12 +56,16 @@ public:
         click(found);
         return true;
     }
-    void click(QQuickItem* target) {
+    void click(QQuickItem* target, int times = 1) {
         if (!scrollIntoView(target)) {
             return;
         }
+        // Several clicks follow each other at once, as an impatient user's do: what the first one
+        // starts cannot end between them.
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        for (int i = 0; i < times; ++i) {
+            QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        }
     }
 
     // Focuses the field and types the text key by key.

@@ -32,29 +32,13 @@ void RecordingHttpServer::onNewConnection() {
 void RecordingHttpServer::onReadyRead(QTcpSocket* socket) {
     QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0) {
+    std::optional<HttpRequest> request = takeRequest(buffer);
+    if (!request) {
         return;
     }
-    RecordedRequest request;
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.path = requestLine.value(1);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0) {
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                   lines[i].mid(colon + 1).trimmed());
-        }
-    }
-    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-    if (buffer.size() - headerEnd - 4 < length) {
-        return;
-    }
-    request.body = buffer.mid(headerEnd + 4, length);
+    // One request per connection: the answer closes it.
     buffer.clear();
-    m_requests.push_back(std::move(request));
+    m_requests.push_back(std::move(*request));
     if (m_response.silent) {
         return;
     }

@@ -2,6 +2,8 @@
 // with the one canned response it was given. It runs on the test's own event loop.
 #pragma once
 
+#include "support/http_request.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -12,12 +14,7 @@
 
 namespace dormelo::test {
 
-struct RecordedRequest {
-    QByteArray method;
-    QByteArray path;
-    QHash<QByteArray, QByteArray> headers; // names in lower case
-    QByteArray body;
-};
+using RecordedRequest = HttpRequest;
 
 struct CannedResponse {
     int status = 200;

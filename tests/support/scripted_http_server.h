@@ -3,6 +3,8 @@
 // records each request as it arrived on the wire.
 #pragma once
 
+#include "support/http_request.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -34,12 +36,7 @@ public:
         static Answer stall(int status, QByteArray body) { return {status, std::move(body), Kind::Stall}; }
     };
 
-    struct Request {
-        QByteArray method;
-        QByteArray target;
-        QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
-    };
+    using Request = HttpRequest;
 
     ScriptedHttpServer();
     ~ScriptedHttpServer() override;
