@@ -20,12 +20,24 @@ class NoctaDecodingException : public Exception {
 public:
     explicit NoctaDecodingException(const std::string& message = {})
         : Exception("NoctaDecodingException", message) {}
+
+protected:
+    NoctaDecodingException(const char* name, const std::string& message)
+        : Exception(name, message) {}
 };
 
 // A public-key container that none of the keys tried opens: its first RSA block decodes with none.
-DORMELO_DECLARE_FAILURE(NoctaForeignKeyException, NoctaDecodingException);
+class NoctaForeignKeyException : public NoctaDecodingException {
+public:
+    explicit NoctaForeignKeyException(const std::string& message = {})
+        : NoctaDecodingException("NoctaForeignKeyException", message) {}
+};
 
 // A private key whose numbers make no RSA key: the fault is the key's, not the container's.
-DORMELO_DECLARE_FAILURE(NoctaUnusableKeyException, NoctaDecodingException);
+class NoctaUnusableKeyException : public NoctaDecodingException {
+public:
+    explicit NoctaUnusableKeyException(const std::string& message = {})
+        : NoctaDecodingException("NoctaUnusableKeyException", message) {}
+};
 
 } // namespace dormelo
