@@ -89,11 +89,18 @@ QString writeSponsorImage(const QString& folder) {
 
 class Walkthrough : public ::testing::Test, public AccountFixture {
 protected:
+    explicit Walkthrough(std::chrono::seconds tokenTtl = std::chrono::seconds(3600),
+                         bool takesPictures = true)
+        : AccountFixture(tokenTtl)
+        , m_takesPictures(takesPictures) {}
+
     void SetUp() override {
         // Pictures of an earlier run would mix with this run's.
         QDir screenshots(QuickDriver::screenshotFolder());
         for (const QString& old : screenshots.entryList({QStringLiteral("walkthrough-*.png")}, QDir::Files)) {
-            screenshots.remove(old);
+            if (m_takesPictures) {
+                screenshots.remove(old);
+            }
         }
         QQuickStyle::setStyle(QStringLiteral("Material"));
         FileDialogs::setInstance(dialogs);
@@ -278,6 +285,7 @@ protected:
     std::unique_ptr<MainWindow> window;
     QuickDriver ui;
     int pictures = 0;
+    bool m_takesPictures;
 };
 
 TEST_F(Walkthrough, FromRegistrationToTheHandout) {
@@ -523,6 +531,77 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
         EXPECT_EQ(readWhole(QDir(files.path()).filePath(name + QStringLiteral(".xlsx"))), diary());
     }
     picture(QStringLiteral("container-list-saved"));
+}
+
+// The sign-in runs out while containers are open: the way to the login page and back keeps each of
+// them as it was. Signing out on purpose closes them.
+class ExpiredSignIn : public Walkthrough {
+protected:
+    ExpiredSignIn()
+        : Walkthrough(test::shortTokenTtl, false) {}
+};
+
+TEST_F(ExpiredSignIn, KeepsTheOpenContainersUntilTheLogout) {
+    // A pair stored here and on the account: no question about keys comes up.
+    const RsaKeyPair pair = generateTestKeyPair(1024);
+    KeyManagementRepository keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
+    ASSERT_TRUE(test::runTask(keys.saveKeys(pair.privateKey, pair.publicKey)));
+    backend.createUser(email, password, true, KeyManagementRepository::encode(pair.publicKey));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(shows("decryptWorkFlowPage"));
+
+    // One decrypted, one waiting for its birth date with part of it typed, one saved.
+    const QString decrypted = QStringLiteral("Offen.nocta");
+    const QString waiting = QStringLiteral("Geburtstag.nocta");
+    const QString saved = QStringLiteral("Gesichert.nocta");
+    const QString typed = QStringLiteral("14.03.");
+    QMimeData three;
+    three.setUrls(
+        {QUrl::fromLocalFile(receive(decrypted, writePublicKeyContainer(toBytes(diary()), pair.publicKey))),
+         QUrl::fromLocalFile(
+             receive(waiting, writePasswordContainer(toBytes(diary()), birthDate.toStdString()))),
+         QUrl::fromLocalFile(receive(saved, writePublicKeyContainer(toBytes(diary()), pair.publicKey)))});
+    EXPECT_EQ(ui.drop(three), Qt::CopyAction);
+    ASSERT_TRUE(waitUntil([&] { return listed(saved, QStringLiteral("Entschlüsselt")); }));
+    ui.click(listEntry(saved));
+    ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("Gesichert.xlsx")));
+    ui.click(listEntry(waiting));
+    ASSERT_TRUE(ui.typeText(QStringLiteral("birthDateField"), typed));
+    const auto asBefore = [&] {
+        return listed(decrypted, QStringLiteral("Entschlüsselt")) &&
+               listed(waiting, QStringLiteral("Geburtsdatum erforderlich")) &&
+               listed(saved, QStringLiteral("Gespeichert")) &&
+               ui.text(QStringLiteral("birthDateField")) == typed;
+    };
+    ASSERT_TRUE(asBefore());
+
+    // The token runs out; the next request from the menu leads to the login page, which says why.
+    test::waitOutShortTokens();
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    ASSERT_TRUE(ui.click(QStringLiteral("menuChangePassword"), 10000));
+    ASSERT_TRUE(ui.click(QStringLiteral("passwordResetRequest"), 10000));
+    ASSERT_TRUE(shows("loginForm"));
+    EXPECT_TRUE(waitUntil([&] {
+        return ui.text(QStringLiteral("loginErrorText")) ==
+               QStringLiteral("Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an.");
+    }));
+    EXPECT_FALSE(ui.isShown(QStringLiteral("decryptWorkFlowPage")));
+
+    // Signed in again: every container as it was, the birth date typed so far included.
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(shows("decryptWorkFlowPage"));
+    EXPECT_TRUE(waitUntil(asBefore)) << ui.text(QStringLiteral("birthDateField")).toStdString();
+    ui.click(listEntry(decrypted));
+    EXPECT_TRUE(shows("saveButton"));
+
+    // "Logout" closes them: the next sign-in starts with none.
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    ASSERT_TRUE(ui.click(QStringLiteral("menuLogout"), 10000));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(shows("decryptWorkFlowPage"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return ui.text(QStringLiteral("filePathLabel")) == QStringLiteral("Keine Datei gewählt"); }));
+    EXPECT_TRUE(ui.all(QStringLiteral("containerEntry")).empty());
 }
 
 } // namespace
