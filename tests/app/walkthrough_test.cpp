@@ -12,6 +12,7 @@
 #include "platform/url_launcher.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/key_record.h"
+#include "repositories/settings_repository.h"
 #include "support/account_fixture.h"
 #include "support/quick_driver.h"
 #include "support/recording_url_launcher.h"
@@ -496,24 +497,46 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     picture(QStringLiteral("replaced-key-container"));
     ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("Schlaftagebuch Lange.xlsx")));
 
-    // Several diaries dragged onto the window at once: two for the account's key, one with a birth
-    // date. The list names each with its state; the birth date opens the third; "Alle speichern"
-    // writes them all beside the containers, as no default export folder is set.
+    // Several diaries dragged onto the window at once: three for the account's key (two of them
+    // under one name, from two patients), one with a birth date. The list names each with its
+    // state; the birth date opens the last; "Alle speichern" writes them all into the default export
+    // folder, the second of the equal names under a number.
     const QString neumann = QStringLiteral("Schlaftagebuch Neumann");
     const QString krause = QStringLiteral("Schlaftagebuch Krause");
     const QString vogel = QStringLiteral("Schlaftagebuch Vogel");
+    const QString neumannElsewhere = QDir(files.path()).filePath(QStringLiteral("Andere Patientin"));
+    ASSERT_TRUE(QDir().mkpath(neumannElsewhere));
+    const QByteArray otherDiary = diary() + QByteArrayLiteral(" ");
+    const QString secondNeumann = QDir(neumannElsewhere).filePath(neumann + QStringLiteral(".nocta"));
+    ASSERT_TRUE(QFile::rename(
+        receive(QStringLiteral("Zwischen.nocta"), writePublicKeyContainer(toBytes(otherDiary), accountKey())),
+        secondNeumann));
     QMimeData several;
     several.setUrls(
         {QUrl::fromLocalFile(receive(neumann + QStringLiteral(".nocta"),
                                      writePublicKeyContainer(toBytes(diary()), accountKey()))),
          QUrl::fromLocalFile(receive(krause + QStringLiteral(".nocta"),
                                      writePublicKeyContainer(toBytes(diary()), accountKey()))),
+         QUrl::fromLocalFile(secondNeumann),
          QUrl::fromLocalFile(receive(vogel + QStringLiteral(".nocta"),
                                      writePasswordContainer(toBytes(diary()), birthDate.toStdString())))});
     EXPECT_EQ(ui.drop(several), Qt::CopyAction);
+    // What the list announces for every entry of this name, in its order.
+    const auto announced = [&](const QString& name) {
+        QStringList states;
+        for (QQuickItem* entry : ui.all(QStringLiteral("containerEntry"))) {
+            const auto* container = entry->property("container").value<ContainerViewModel*>();
+            if (container != nullptr && container->name() == name) {
+                states << QAccessible::queryAccessibleInterface(entry)->text(QAccessible::Name);
+            }
+        }
+        return states;
+    };
     const QString decrypted = QStringLiteral("Entschlüsselt");
+    const QString neumannFile = neumann + QStringLiteral(".nocta");
     ASSERT_TRUE(waitUntil([&] {
-        return listed(neumann + QStringLiteral(".nocta"), decrypted) &&
+        return announced(neumannFile) == QStringList{neumannFile + QStringLiteral(", ") + decrypted,
+                                                     neumannFile + QStringLiteral(", ") + decrypted} &&
                listed(krause + QStringLiteral(".nocta"), decrypted) &&
                listed(vogel + QStringLiteral(".nocta"), QStringLiteral("Geburtsdatum erforderlich"));
     }));
@@ -523,6 +546,8 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ui.pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return listed(vogel + QStringLiteral(".nocta"), decrypted); }));
     picture(QStringLiteral("container-list"));
+    SettingsRepository settings(LocalStorage::instance());
+    test::runTask(settings.save(Settings{files.path()}));
     ASSERT_TRUE(ui.click(QStringLiteral("saveAllButton")));
     for (const QString& name : {neumann, krause, vogel}) {
         SCOPED_TRACE(name.toStdString());
@@ -530,6 +555,13 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
             [&] { return listed(name + QStringLiteral(".nocta"), QStringLiteral("Gespeichert")); }));
         EXPECT_EQ(readWhole(QDir(files.path()).filePath(name + QStringLiteral(".xlsx"))), diary());
     }
+    const QString numbered = neumann + QStringLiteral(" (2).xlsx");
+    EXPECT_TRUE(waitUntil([&] {
+        return announced(neumannFile).value(1) ==
+               neumannFile + QStringLiteral(", Gespeichert als „%1“").arg(numbered);
+    })) << announced(neumannFile).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(readWhole(QDir(files.path()).filePath(numbered)), otherDiary)
+        << "the other patient's own bytes";
     picture(QStringLiteral("container-list-saved"));
 }
 
