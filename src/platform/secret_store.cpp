@@ -140,7 +140,7 @@ QCoro::Task<bool> KeychainSecretStore::writeValue(QString entry, QString value, 
 
     const QString header = QLatin1String(partHeader);
     const bool fits = value.toUtf8().size() <= maxPartBytes && !value.startsWith(header);
-    // Each awaited result is taken into a variable before it is tested (see run_in_background.h).
+    // Each awaited result is taken into a variable before it is tested (see core/run_in_background.h).
     if (fits) {
         const bool written = co_await m_entries->write(entry, value);
         if (!written) {
