@@ -1,7 +1,6 @@
 #include "pages/view_model.h"
 
 #include "core/errors.h"
-#include "core/per_engine.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -15,9 +14,7 @@ void ViewModel::componentComplete() {
     }
     // A failure here would otherwise unwind through the QML engine.
     try {
-        static const int registryType = qmlTypeId("Dormelo", 1, 0, "RepositoryRegistry");
-        QQmlEngine* engine = qmlEngine(this);
-        auto* registry = engine ? engine->singletonInstance<RepositoryRegistry*>(registryType) : nullptr;
+        RepositoryRegistry* registry = PerEngine<RepositoryRegistry>::of(qmlEngine(this));
         if (registry == nullptr) {
             throw StateError("no repository registry attached to the QML engine");
         }
@@ -25,10 +22,6 @@ void ViewModel::componentComplete() {
     } catch (...) {
         reportUnhandledFailure(std::current_exception());
     }
-}
-
-RepositoryRegistry* RepositoryRegistrySingleton::create(QQmlEngine* engine, QJSEngine* /*scriptEngine*/) {
-    return PerEngine<RepositoryRegistry>::of(engine);
 }
 
 QString displayedPath(const QString& path) {

@@ -7,6 +7,7 @@
 
 #include "core/cubit_binding.h"
 #include "core/fire_and_forget.h"
+#include "core/per_engine.h"
 #include "core/state_kinds.h"
 #include "repositories/repository_registry.h"
 
@@ -18,9 +19,6 @@
 #include <memory>
 #include <utility>
 #include <variant>
-
-class QJSEngine;
-class QQmlEngine;
 
 namespace dormelo {
 
@@ -126,7 +124,9 @@ struct RepositoryRegistrySingleton {
     QML_SINGLETON
 
 public:
-    static RepositoryRegistry* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+    static RepositoryRegistry* create(QQmlEngine* engine, QJSEngine* /*scriptEngine*/) {
+        return PerEngine<RepositoryRegistry>::of(engine);
+    }
 };
 
 // A path as the physician reads it, with the platform's separators: C:\Daten where the dialogs

@@ -28,7 +28,6 @@ public:
     enum ImageStatus { NoImage, ImageLoading, ImageReady, ImageFailed };
     Q_ENUM(ImageStatus)
 
-    using ViewModel::ViewModel;
     ~AdViewModel() override { *m_alive = false; }
 
     [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }

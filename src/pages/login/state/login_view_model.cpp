@@ -4,13 +4,6 @@
 
 namespace dormelo {
 
-void LoginViewModel::setMainApp(MainAppViewModel* mainApp) {
-    if (m_mainApp != mainApp) {
-        m_mainApp = mainApp;
-        emit mainAppChanged();
-    }
-}
-
 void LoginViewModel::setUp(RepositoryRegistry& registry) {
     if (m_mainApp == nullptr || !m_mainApp->cubit()) {
         throw StateError("the login page was built without the app-wide state holder");

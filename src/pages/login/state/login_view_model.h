@@ -7,7 +7,6 @@
 #include "pages/main_window/state/main_app_view_model.h"
 #include "pages/view_model.h"
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +16,7 @@ class LoginViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     // Set by the page before the view-model is complete; its holder is the one a sign-in reports to.
-    Q_PROPERTY(dormelo::MainAppViewModel* mainApp READ mainApp WRITE setMainApp NOTIFY mainAppChanged)
+    Q_PROPERTY(dormelo::MainAppViewModel* mainApp MEMBER m_mainApp)
     Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
     // The form shown now. Login and registration share e-mail and password; the rest are the
     // registration's. They read empty while no form shows them, and writing them then does nothing.
@@ -55,10 +54,6 @@ public:
                              KindOf<LoginShowRegister, ShowRegister>, KindOf<LoginError, Error>,
                              KindOf<LoginRegisterSuccessful, RegisterSuccessful>>;
 
-    using ViewModel::ViewModel;
-
-    [[nodiscard]] MainAppViewModel* mainApp() const { return m_mainApp; }
-    void setMainApp(MainAppViewModel* mainApp);
     [[nodiscard]] const std::shared_ptr<LoginCubit>& cubit() const { return m_cubit.get(); }
     [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
 
@@ -125,9 +120,6 @@ public:
     Q_INVOKABLE void visitTos() { m_cubit.start(&LoginCubit::visitTos); }
     Q_INVOKABLE void visitDataprocessing() { m_cubit.start(&LoginCubit::visitDataprocessing); }
 
-signals:
-    void mainAppChanged();
-
 protected:
     void setUp(RepositoryRegistry& registry) override;
 
@@ -139,7 +131,8 @@ private:
     void setRegister(RegisterAttribute attribute, const std::variant<QString, bool>& value);
 
     HeldCubit<LoginCubit> m_cubit{this};
-    QPointer<MainAppViewModel> m_mainApp;
+    // Read only while the holder is built.
+    MainAppViewModel* m_mainApp = nullptr;
 };
 
 static_assert(std::variant_size_v<LoginState> == LoginViewModel::RegisterSuccessful + 1);

@@ -14,8 +14,6 @@ class DefaultExportPathViewModel : public dormelo::ViewModel {
     Q_PROPERTY(QString path READ path NOTIFY stateChanged)
 
 public:
-    using ViewModel::ViewModel;
-
     void bindCubit(std::shared_ptr<DefaultExportPathCubit> cubit) { m_cubit.bind(std::move(cubit)); }
 
     [[nodiscard]] bool loading() const { return m_cubit.as<DefaultExportPathLoading>() != nullptr; }

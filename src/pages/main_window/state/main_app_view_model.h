@@ -21,8 +21,6 @@ public:
         StateKinds<MainAppState, KindOf<MainAppInitial, Initial>, KindOf<MainAppLogin, Login>,
                    KindOf<MainAppWaitForValidation, WaitForValidation>, KindOf<MainAppWorkflow, Workflow>>;
 
-    using ViewModel::ViewModel;
-
     void bindCubit(std::shared_ptr<MainAppCubit> cubit) { m_cubit.bind(std::move(cubit)); }
     [[nodiscard]] const std::shared_ptr<MainAppCubit>& cubit() const { return m_cubit.get(); }
 

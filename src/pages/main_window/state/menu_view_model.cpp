@@ -29,13 +29,6 @@ void MenuQuestion::cancel() const {
     }
 }
 
-void MenuViewModel::setMainApp(MainAppViewModel* mainApp) {
-    if (m_mainApp != mainApp) {
-        m_mainApp = mainApp;
-        emit mainAppChanged();
-    }
-}
-
 void MenuViewModel::setUp(RepositoryRegistry& registry) {
     m_cubit.bind(std::make_shared<MenuCubit>(MenuCubit::Dependencies{
         .appInfo = registry.appInfoRepository(),

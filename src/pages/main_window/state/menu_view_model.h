@@ -6,7 +6,6 @@
 #include "pages/main_window/state/menu_cubit.h"
 #include "pages/view_model.h"
 
-#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -54,7 +53,7 @@ class MenuViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     // Set by the app bar; signing out brings its holder back to the login page.
-    Q_PROPERTY(dormelo::MainAppViewModel* mainApp READ mainApp WRITE setMainApp NOTIFY mainAppChanged)
+    Q_PROPERTY(dormelo::MainAppViewModel* mainApp MEMBER m_mainApp)
     Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
     // The account is there (also while a message is shown).
     Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
@@ -79,12 +78,7 @@ public:
                              KindOf<MenuLoadFailed, LoadFailed>, KindOf<MenuClientLoaded, ClientLoaded>,
                              KindOf<MenuMessage, Message>>;
 
-    using ViewModel::ViewModel;
-
     void bindCubit(std::shared_ptr<MenuCubit> cubit) { m_cubit.bind(std::move(cubit)); }
-
-    [[nodiscard]] MainAppViewModel* mainApp() const { return m_mainApp; }
-    void setMainApp(MainAppViewModel* mainApp);
 
     [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
     [[nodiscard]] bool loaded() const { return loadedPart(m_cubit.state()).has_value(); }
@@ -123,7 +117,6 @@ public:
     Q_INVOKABLE void visitDataprocessing() { m_cubit.start(&MenuCubit::visitDataprocessing); }
 
 signals:
-    void mainAppChanged();
     // Once for every message published: the dialogs open one dialog each.
     void messagePublished(dormelo::MenuQuestion message);
 
@@ -137,7 +130,8 @@ private:
     }
 
     HeldCubit<MenuCubit> m_cubit{this};
-    QPointer<MainAppViewModel> m_mainApp;
+    // Read only while the holder is built.
+    MainAppViewModel* m_mainApp = nullptr;
 };
 
 static_assert(std::variant_size_v<MenuState> == MenuViewModel::Message + 1);
