@@ -9,7 +9,6 @@
 
 #include <QAbstractListModel>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -144,7 +143,7 @@ private:
     HeldCubit<WorkflowCubit> m_cubit{this};
     QString m_startFilePath;
     QStringList m_startFilePaths;
-    QPointer<MainAppViewModel> m_mainApp;
+    MainAppViewModel* m_mainApp = nullptr;
     WorkflowContainerModel m_containers;
     ContainerViewModel m_none{nullptr};
     // The container shown last (none: the view of none), held so that its successor is told.
