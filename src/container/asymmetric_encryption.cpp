@@ -70,9 +70,9 @@ struct PkeyDeleter {
 using BnPtr = std::unique_ptr<BIGNUM, BnDeleter>;
 using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter>;
 
-[[noreturn]] void fail(const char* what) {
+[[noreturn]] void failKey(const char* what) {
     ERR_clear_error();
-    throw NoctaDecodingException(what);
+    throw NoctaUnusableKeyException(what);
 }
 
 BnPtr newBn() {
@@ -110,7 +110,7 @@ public:
         if (BN_cmp(p.get(), BN_value_one()) <= 0 || BN_cmp(q.get(), BN_value_one()) <= 0 ||
             BN_mul(product.get(), p.get(), q.get(), bnCtx.get()) != 1 ||
             BN_cmp(product.get(), n.get()) != 0) {
-            fail("p times q is not the modulus");
+            failKey("p times q is not the modulus");
         }
 
         const BnPtr p1 = newBn();
@@ -124,7 +124,7 @@ public:
             BN_gcd(gcd.get(), p1.get(), q1.get(), bnCtx.get()) != 1 ||
             BN_mul(phi.get(), p1.get(), q1.get(), bnCtx.get()) != 1 ||
             BN_div(lambda.get(), rem.get(), phi.get(), gcd.get(), bnCtx.get()) != 1) {
-            fail("key arithmetic failed");
+            failKey("key arithmetic failed");
         }
         // e is derived modulo lcm(p-1, q-1): that gives the small exponent (65537) whether d was made
         // modulo lambda or phi. OpenSSL checks each CRT result with e, so a large e would cost a
@@ -134,11 +134,11 @@ public:
         const BnPtr dQ = newBn();
         if (!e || BN_mod(dP.get(), d.get(), p1.get(), bnCtx.get()) != 1 ||
             BN_mod(dQ.get(), d.get(), q1.get(), bnCtx.get()) != 1) {
-            fail("private exponent has no inverse");
+            failKey("private exponent has no inverse");
         }
         const BnPtr qInv(BN_mod_inverse(nullptr, q.get(), p.get(), bnCtx.get()));
         if (!qInv) {
-            fail("q has no inverse modulo p");
+            failKey("q has no inverse modulo p");
         }
 
         const std::unique_ptr<OSSL_PARAM_BLD, ParamBldDeleter> bld(OSSL_PARAM_BLD_new());
@@ -150,19 +150,19 @@ public:
             OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_EXPONENT1, dP.get()) != 1 ||
             OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_EXPONENT2, dQ.get()) != 1 ||
             OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_COEFFICIENT1, qInv.get()) != 1) {
-            fail("key parameters not accepted");
+            failKey("key parameters not accepted");
         }
         const std::unique_ptr<OSSL_PARAM, ParamDeleter> params(OSSL_PARAM_BLD_to_param(bld.get()));
         const PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
         EVP_PKEY* pkey = nullptr;
         if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
             EVP_PKEY_fromdata(ctx.get(), &pkey, EVP_PKEY_KEYPAIR, params.get()) != 1) {
-            fail("key not accepted");
+            failKey("key not accepted");
         }
         m_key.reset(pkey);
         const int size = EVP_PKEY_get_size(pkey);
         if (size <= 0 || static_cast<std::size_t>(size) <= oaepOverhead) {
-            fail("modulus too small for OAEP");
+            failKey("modulus too small for OAEP");
         }
         m_blockLength = static_cast<std::size_t>(size);
     }
@@ -215,6 +215,7 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
     Bytes out(blocks * m);
     std::vector<std::size_t> lengths(blocks);
     std::atomic<bool> failed{false};
+    bool firstBlockFailed = false;
 
     // One block into its place in out; false when it does not decode.
     const auto decryptBlock = [&](EVP_PKEY_CTX* ctx, Bytes& scratch, std::size_t i) {
@@ -233,7 +234,8 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
     if (blocks > 0) {
         const PkeyCtxPtr ctx = cipher.newContext();
         Bytes scratch(k);
-        failed = !ctx || !decryptBlock(ctx.get(), scratch, 0);
+        firstBlockFailed = ctx && !decryptBlock(ctx.get(), scratch, 0);
+        failed = !ctx || firstBlockFailed;
         OPENSSL_cleanse(scratch.data(), scratch.size());
         ERR_clear_error();
     }
@@ -283,6 +285,9 @@ Bytes AsymmetricEncryption::_processInBlocks(const RsaOaepCipher& cipher,
     }
     if (failed) {
         OPENSSL_cleanse(out.data(), out.size());
+        if (firstBlockFailed) {
+            throw NoctaForeignKeyException("first RSA block does not decode with this key");
+        }
         throw NoctaDecodingException("RSA block cannot be decrypted");
     }
 

@@ -82,10 +82,15 @@ Bytes NoctaReader::decryptWithAnyPrivateKey(std::span<const AsymmetricEncryption
     if (m_encryptionType != EncryptionType::asymmetric) {
         throw NoctaParseExpection();
     }
+    // A key that does not fit fails at the first block; any other failure (a later block, the
+    // payload's form, a key that cannot be used) says more and is raised first.
     std::exception_ptr firstFailure;
+    bool foreign = false;
     for (const AsymmetricEncryption& privateKey : privateKeys) {
         try {
             return privateKey.decrypt(payload());
+        } catch (const NoctaForeignKeyException&) {
+            foreign = true;
         } catch (const NoctaDecodingException&) {
             if (!firstFailure) {
                 firstFailure = std::current_exception();
@@ -94,6 +99,9 @@ Bytes NoctaReader::decryptWithAnyPrivateKey(std::span<const AsymmetricEncryption
     }
     if (firstFailure) {
         std::rethrow_exception(firstFailure);
+    }
+    if (foreign) {
+        throw NoctaForeignKeyException("no key opens the container");
     }
     throw NoctaDecodingException("no private key to try");
 }

@@ -40,8 +40,9 @@ public:
     // again, and a wrong key fails on the first RSA block.
     [[nodiscard]] Bytes decryptWithPrivateKey(const RsaPrivateKey& privateKey) const;
     // decryptWithPrivateKey with the first of the keys that opens the container, tried in their
-    // order (the current key, then older ones). When none fits, the failure of the first key is
-    // raised; with no key at all, NoctaDecodingException.
+    // order (the current key, then older ones). When none fits: NoctaForeignKeyException where each
+    // failed at the first block, else the first other failure; with no key at all,
+    // NoctaDecodingException.
     [[nodiscard]] Bytes decryptWithAnyPrivateKey(std::span<const RsaPrivateKey> privateKeys) const;
     // The same with keys prepared once for several containers.
     [[nodiscard]] Bytes decryptWithAnyPrivateKey(std::span<const AsymmetricEncryption> privateKeys) const;

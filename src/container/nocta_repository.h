@@ -19,8 +19,7 @@ public:
 
     // parseNoctaV4 with the first of the keys that opens the container, tried in their order (the
     // current key, then older ones): the hull is decrypted once, and a key that does not fit costs
-    // one RSA operation. When none fits, the failure of the first key is raised; with no key at
-    // all, NoctaDecodingException.
+    // one RSA operation. What is raised when none fits: see NoctaReader::decryptWithAnyPrivateKey.
     [[nodiscard]] Bytes parseNoctaV4WithAnyKey(std::span<const std::uint8_t> bytes,
                                                std::span<const RsaPrivateKey> privateKeys) const;
 

@@ -62,11 +62,9 @@ public:
 
     // Shows this holder from now on; the previous one is closed. Tests and C++ owners bind one
     // before the view-model is complete; setUp does otherwise.
-    void bind(std::shared_ptr<C> cubit) {
-        m_cubit.bind(std::move(cubit), [owner = m_owner] { owner->onState(); });
-        m_owner->m_bound = true;
-        m_owner->onState();
-    }
+    void bind(std::shared_ptr<C> cubit) { take(std::move(cubit), false); }
+    // The same for a holder that another owner keeps and closes: it outlives this view-model.
+    void borrow(std::shared_ptr<C> cubit) { take(std::move(cubit), true); }
     [[nodiscard]] const std::shared_ptr<C>& get() const { return m_cubit.get(); }
     [[nodiscard]] explicit operator bool() const { return static_cast<bool>(m_cubit); }
     C* operator->() const { return m_cubit.get().get(); }
@@ -107,6 +105,13 @@ public:
     }
 
 private:
+    void take(std::shared_ptr<C> cubit, bool borrowed) {
+        m_cubit.bind(
+            std::move(cubit), [owner = m_owner] { owner->onState(); }, borrowed);
+        m_owner->m_bound = true;
+        m_owner->onState();
+    }
+
     ViewModel* m_owner;
     CubitBinding<C> m_cubit;
 };

@@ -12,6 +12,7 @@
 #include "platform/url_launcher.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/key_record.h"
+#include "repositories/settings_repository.h"
 #include "support/account_fixture.h"
 #include "support/quick_driver.h"
 #include "support/recording_url_launcher.h"
@@ -89,11 +90,18 @@ QString writeSponsorImage(const QString& folder) {
 
 class Walkthrough : public ::testing::Test, public AccountFixture {
 protected:
+    explicit Walkthrough(std::chrono::seconds tokenTtl = std::chrono::seconds(3600),
+                         bool takesPictures = true)
+        : AccountFixture(tokenTtl)
+        , m_takesPictures(takesPictures) {}
+
     void SetUp() override {
         // Pictures of an earlier run would mix with this run's.
         QDir screenshots(QuickDriver::screenshotFolder());
         for (const QString& old : screenshots.entryList({QStringLiteral("walkthrough-*.png")}, QDir::Files)) {
-            screenshots.remove(old);
+            if (m_takesPictures) {
+                screenshots.remove(old);
+            }
         }
         QQuickStyle::setStyle(QStringLiteral("Material"));
         FileDialogs::setInstance(dialogs);
@@ -278,6 +286,7 @@ protected:
     std::unique_ptr<MainWindow> window;
     QuickDriver ui;
     int pictures = 0;
+    bool m_takesPictures;
 };
 
 TEST_F(Walkthrough, FromRegistrationToTheHandout) {
@@ -497,24 +506,46 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ASSERT_TRUE(shows("saveButton")) << ui.text(QStringLiteral("messageLabel")).toStdString();
     picture(QStringLiteral("imported-older-key-container"));
 
-    // Several diaries dragged onto the window at once: two for the account's key, one with a birth
-    // date. The list names each with its state; the birth date opens the third; "Alle speichern"
-    // writes them all beside the containers, as no default export folder is set.
+    // Several diaries dragged onto the window at once: three for the account's key (two of them
+    // under one name, from two patients), one with a birth date. The list names each with its
+    // state; the birth date opens the last; "Alle speichern" writes them all into the default export
+    // folder, the second of the equal names under a number.
     const QString neumann = QStringLiteral("Schlaftagebuch Neumann");
     const QString krause = QStringLiteral("Schlaftagebuch Krause");
     const QString vogel = QStringLiteral("Schlaftagebuch Vogel");
+    const QString neumannElsewhere = QDir(files.path()).filePath(QStringLiteral("Andere Patientin"));
+    ASSERT_TRUE(QDir().mkpath(neumannElsewhere));
+    const QByteArray otherDiary = diary() + QByteArrayLiteral(" ");
+    const QString secondNeumann = QDir(neumannElsewhere).filePath(neumann + QStringLiteral(".nocta"));
+    ASSERT_TRUE(QFile::rename(
+        receive(QStringLiteral("Zwischen.nocta"), writePublicKeyContainer(toBytes(otherDiary), accountKey())),
+        secondNeumann));
     QMimeData several;
     several.setUrls(
         {QUrl::fromLocalFile(receive(neumann + QStringLiteral(".nocta"),
                                      writePublicKeyContainer(toBytes(diary()), accountKey()))),
          QUrl::fromLocalFile(receive(krause + QStringLiteral(".nocta"),
                                      writePublicKeyContainer(toBytes(diary()), accountKey()))),
+         QUrl::fromLocalFile(secondNeumann),
          QUrl::fromLocalFile(receive(vogel + QStringLiteral(".nocta"),
                                      writePasswordContainer(toBytes(diary()), birthDate.toStdString())))});
     EXPECT_EQ(ui.drop(several), Qt::CopyAction);
+    // What the list announces for every entry of this name, in its order.
+    const auto announced = [&](const QString& name) {
+        QStringList states;
+        for (QQuickItem* entry : ui.all(QStringLiteral("containerEntry"))) {
+            const auto* container = entry->property("container").value<ContainerViewModel*>();
+            if (container != nullptr && container->name() == name) {
+                states << QAccessible::queryAccessibleInterface(entry)->text(QAccessible::Name);
+            }
+        }
+        return states;
+    };
     const QString decrypted = QStringLiteral("Entschlüsselt");
+    const QString neumannFile = neumann + QStringLiteral(".nocta");
     ASSERT_TRUE(waitUntil([&] {
-        return listed(neumann + QStringLiteral(".nocta"), decrypted) &&
+        return announced(neumannFile) == QStringList{neumannFile + QStringLiteral(", ") + decrypted,
+                                                     neumannFile + QStringLiteral(", ") + decrypted} &&
                listed(krause + QStringLiteral(".nocta"), decrypted) &&
                listed(vogel + QStringLiteral(".nocta"), QStringLiteral("Geburtsdatum erforderlich"));
     }));
@@ -524,6 +555,8 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     ui.pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return listed(vogel + QStringLiteral(".nocta"), decrypted); }));
     picture(QStringLiteral("container-list"));
+    SettingsRepository settings(LocalStorage::instance());
+    test::runTask(settings.save(Settings{files.path()}));
     ASSERT_TRUE(ui.click(QStringLiteral("saveAllButton")));
     for (const QString& name : {neumann, krause, vogel}) {
         SCOPED_TRACE(name.toStdString());
@@ -531,7 +564,85 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
             [&] { return listed(name + QStringLiteral(".nocta"), QStringLiteral("Gespeichert")); }));
         EXPECT_EQ(readWhole(QDir(files.path()).filePath(name + QStringLiteral(".xlsx"))), diary());
     }
+    const QString numbered = neumann + QStringLiteral(" (2).xlsx");
+    EXPECT_TRUE(waitUntil([&] {
+        return announced(neumannFile).value(1) ==
+               neumannFile + QStringLiteral(", Gespeichert als „%1“").arg(numbered);
+    })) << announced(neumannFile).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(readWhole(QDir(files.path()).filePath(numbered)), otherDiary)
+        << "the other patient's own bytes";
     picture(QStringLiteral("container-list-saved"));
+}
+
+// The sign-in runs out while containers are open: the way to the login page and back keeps each of
+// them as it was. Signing out on purpose closes them.
+class ExpiredSignIn : public Walkthrough {
+protected:
+    ExpiredSignIn()
+        : Walkthrough(test::shortTokenTtl, false) {}
+};
+
+TEST_F(ExpiredSignIn, KeepsTheOpenContainersUntilTheLogout) {
+    // A pair stored here and on the account: no question about keys comes up.
+    const RsaKeyPair pair = generateTestKeyPair(1024);
+    KeyManagementRepository keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
+    ASSERT_TRUE(test::runTask(keys.saveKeys(pair.privateKey, pair.publicKey)));
+    backend.createUser(email, password, true, KeyManagementRepository::encode(pair.publicKey));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(shows("decryptWorkFlowPage"));
+
+    // One decrypted, one waiting for its birth date with part of it typed, one saved.
+    const QString decrypted = QStringLiteral("Offen.nocta");
+    const QString waiting = QStringLiteral("Geburtstag.nocta");
+    const QString saved = QStringLiteral("Gesichert.nocta");
+    const QString typed = QStringLiteral("14.03.");
+    QMimeData three;
+    three.setUrls(
+        {QUrl::fromLocalFile(receive(decrypted, writePublicKeyContainer(toBytes(diary()), pair.publicKey))),
+         QUrl::fromLocalFile(
+             receive(waiting, writePasswordContainer(toBytes(diary()), birthDate.toStdString()))),
+         QUrl::fromLocalFile(receive(saved, writePublicKeyContainer(toBytes(diary()), pair.publicKey)))});
+    EXPECT_EQ(ui.drop(three), Qt::CopyAction);
+    ASSERT_TRUE(waitUntil([&] { return listed(saved, QStringLiteral("Entschlüsselt")); }));
+    ui.click(listEntry(saved));
+    ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("Gesichert.xlsx")));
+    ui.click(listEntry(waiting));
+    ASSERT_TRUE(ui.typeText(QStringLiteral("birthDateField"), typed));
+    const auto asBefore = [&] {
+        return listed(decrypted, QStringLiteral("Entschlüsselt")) &&
+               listed(waiting, QStringLiteral("Geburtsdatum erforderlich")) &&
+               listed(saved, QStringLiteral("Gespeichert")) &&
+               ui.text(QStringLiteral("birthDateField")) == typed;
+    };
+    ASSERT_TRUE(asBefore());
+
+    // The token runs out; the next request from the menu leads to the login page, which says why.
+    test::waitOutShortTokens();
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    ASSERT_TRUE(ui.click(QStringLiteral("menuChangePassword"), 10000));
+    ASSERT_TRUE(ui.click(QStringLiteral("passwordResetRequest"), 10000));
+    ASSERT_TRUE(shows("loginForm"));
+    EXPECT_TRUE(waitUntil([&] {
+        return ui.text(QStringLiteral("loginErrorText")) ==
+               QStringLiteral("Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an.");
+    }));
+    EXPECT_FALSE(ui.isShown(QStringLiteral("decryptWorkFlowPage")));
+
+    // Signed in again: every container as it was, the birth date typed so far included.
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(shows("decryptWorkFlowPage"));
+    EXPECT_TRUE(waitUntil(asBefore)) << ui.text(QStringLiteral("birthDateField")).toStdString();
+    ui.click(listEntry(decrypted));
+    EXPECT_TRUE(shows("saveButton"));
+
+    // "Logout" closes them: the next sign-in starts with none.
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    ASSERT_TRUE(ui.click(QStringLiteral("menuLogout"), 10000));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(shows("decryptWorkFlowPage"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return ui.text(QStringLiteral("filePathLabel")) == QStringLiteral("Keine Datei gewählt"); }));
+    EXPECT_TRUE(ui.all(QStringLiteral("containerEntry")).empty());
 }
 
 } // namespace

@@ -13,7 +13,8 @@ namespace {
 using test::password;
 using test::validContainers;
 
-enum class Outcome { decoded, parseException, decodingException };
+// A foreign or unusable key is a decoding failure too, told apart for the status line.
+enum class Outcome { decoded, parseException, decodingException, foreignKey, unusableKey };
 
 const char* nameOf(Outcome outcome) {
     switch (outcome) {
@@ -23,6 +24,10 @@ const char* nameOf(Outcome outcome) {
         return "NoctaParseExpection";
     case Outcome::decodingException:
         return "NoctaDecodingException";
+    case Outcome::foreignKey:
+        return "NoctaForeignKeyException";
+    case Outcome::unusableKey:
+        return "NoctaUnusableKeyException";
     }
     return "?";
 }
@@ -36,6 +41,10 @@ Outcome run(const std::function<Bytes()>& parse, const Bytes* expected = nullptr
         return Outcome::decoded;
     } catch (const NoctaParseExpection&) {
         return Outcome::parseException;
+    } catch (const NoctaForeignKeyException&) {
+        return Outcome::foreignKey;
+    } catch (const NoctaUnusableKeyException&) {
+        return Outcome::unusableKey;
     } catch (const NoctaDecodingException&) {
         return Outcome::decodingException;
     }
@@ -199,16 +208,22 @@ TEST(NoctaRepository, APublicKeyContainerOpensOnlyWithItsOwnConsistentKey) {
     const struct {
         const char* name;
         RsaPrivateKey key;
+        Outcome expected;
     } wrong[] = {
-        {"another key", other},
-        {"modulus of another key", {other.n, own.d, own.p, own.q}},
-        {"private exponent without inverse", {own.n, Bytes{2}, own.p, own.q}},
-        {"p and q swapped with one", {own.n, own.d, own.n, Bytes{1}}},
-        {"empty numbers", {}},
+        {"another key", other, Outcome::foreignKey},
+        {"modulus of another key", {other.n, own.d, own.p, own.q}, Outcome::unusableKey},
+        {"private exponent without inverse", {own.n, Bytes{2}, own.p, own.q}, Outcome::unusableKey},
+        {"p and q swapped with one", {own.n, own.d, own.n, Bytes{1}}, Outcome::unusableKey},
+        {"empty numbers", {}, Outcome::unusableKey},
     };
     for (const auto& c : wrong) {
-        EXPECT_STREQ(nameOf(runV4(file, c.key)), nameOf(Outcome::decodingException)) << c.name;
+        EXPECT_STREQ(nameOf(runV4(file, c.key)), nameOf(c.expected)) << c.name;
     }
+    // The right key on a container damaged after its first block: the container's fault.
+    Bytes blocks = encryptRsaOaepBlocks(test::samplePayload(500), test::key2048().publicKey);
+    blocks.back() ^= 0x01;
+    EXPECT_STREQ(nameOf(runV4(writeContainer(blocks, "asymmetric"), own)),
+                 nameOf(Outcome::decodingException));
 }
 
 // The current key, then older ones: the first that fits opens the container; when none does, the
@@ -230,7 +245,8 @@ TEST(NoctaRepository, APublicKeyContainerOpensWithTheFirstOfSeveralKeysThatFits)
         {"after another key", {other, own}, Outcome::decoded},
         {"after a smaller key and a broken one", {smaller, broken, own}, Outcome::decoded},
         {"before others", {own, other}, Outcome::decoded},
-        {"only other keys", {other, smaller, broken}, Outcome::decodingException},
+        {"only other keys", {other, smaller}, Outcome::foreignKey},
+        {"other keys and a broken one", {other, smaller, broken}, Outcome::unusableKey},
         {"no key", {}, Outcome::decodingException},
     };
     for (const auto& c : cases) {

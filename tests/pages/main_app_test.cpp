@@ -1,4 +1,5 @@
 // The app-wide screen switch against the local backend, and its two views.
+#include "pages/decrypt_workflow/state/workflow_cubit.h"
 #include "pages/login/state/login_cubit.h"
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/main_app_view_model.h"
@@ -101,6 +102,45 @@ TEST_F(MainAppTest, AnExpiredSignInIsForgottenAndTheLoginSaysSo) {
     // Signing out from the menu shows the login page without the notice.
     runTask(cubit->load());
     EXPECT_EQ(cubit->state(), MainAppState(MainAppLogin{}));
+}
+
+// The window keeps the workflow's holder (and so the open containers) across a sign-in that ran out
+// and was renewed by the same account; signing out, or another account signing in, closes it.
+TEST_F(MainAppTest, TheWorkflowsHolderLastsUntilTheLogoutOrAnotherAccount) {
+    MainAppViewModel viewModel;
+    viewModel.bindCubit(cubit);
+    const auto make = [this] {
+        return std::make_shared<WorkflowCubit>(settingsRepository, keyRepository,
+                                               std::make_shared<ScriptedFileDialogs>(),
+                                               std::make_shared<RecordingUrlLauncher>());
+    };
+    const auto signInAs = [&](const QString& address) {
+        ASSERT_TRUE(runTask(clientRepository->login(address, password)));
+        runTask(cubit->verifyLogin());
+        ASSERT_EQ(cubit->state(), MainAppState(MainAppWorkflow{}));
+    };
+    backend.createUser(email, password, true);
+    const QString other = QStringLiteral("vertretung@example.org");
+    backend.createUser(other, password, true);
+    runTask(cubit->load());
+    signInAs(email);
+    const std::shared_ptr<WorkflowCubit> first = viewModel.workflowHolder(make);
+
+    runTask(cubit->loginExpired());
+    EXPECT_FALSE(first->isClosed()) << "kept while the sign-in is renewed";
+    signInAs(email);
+    EXPECT_EQ(viewModel.workflowHolder(make), first);
+
+    runTask(cubit->loginExpired());
+    signInAs(other);
+    EXPECT_TRUE(first->isClosed()) << "another physician does not see these containers";
+    const std::shared_ptr<WorkflowCubit> second = viewModel.workflowHolder(make);
+    EXPECT_NE(second, first);
+
+    runTask(cubit->load());
+    EXPECT_TRUE(second->isClosed()) << "signing out closes them";
+    signInAs(other);
+    EXPECT_NE(viewModel.workflowHolder(make), second);
 }
 
 // Whatever the screens ask as the signed-in account once the sign-in has run out ends on the login

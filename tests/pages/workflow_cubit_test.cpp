@@ -89,7 +89,8 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
     const auto opened = [](const QString& path, const QByteArray& data) -> WorkflowState {
         return publicKeyState(path, data);
     };
-    const auto failed = [](const char* message) -> WorkflowState { return plain(false, true, message); };
+    const auto failed = [](const QString& message) -> WorkflowState { return plain(false, true, message); };
+    const QString damagedLine = ContainerCubit::openFailedMessageFor(ContainerCubit::damagedCause);
     QByteArray damaged;
     const struct {
         const char* name;
@@ -117,32 +118,34 @@ TEST_F(WorkflowCubitTest, OpeningAPathPublishesLoadingThenTheContainerOrAnError)
              bytes[bytes.size() / 2] ^= 0x01;
              return put("Kaputt.nocta", bytes);
          },
-         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
+         [&](const QString&) { return failed(damagedLine); }},
         {"no key pair, public-key container", false, [&] { return publicKeyContainer(); },
          [&](const QString&) { return failed(ContainerCubit::noPrivateKeyMessage); }},
         {"not a container", true,
          [&] {
              return put("Notiz.nocta", Bytes{'h', 'a', 'l', 'l', 'o'});
          },
-         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
+         [&](const QString&) { return failed(damagedLine); }},
         {"damaged container", true,
          [&] {
              Bytes bytes = writePublicKeyContainer(test::toBytes(spreadsheet), keyPair().publicKey);
              bytes[bytes.size() / 2] ^= 0x01;
              return put("Kaputt.nocta", bytes);
          },
-         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
+         [&](const QString&) { return failed(damagedLine); }},
         {"another physician's container", true,
          [&] {
              return put("Fremd.nocta",
                         writePublicKeyContainer(test::toBytes(spreadsheet), otherKeyPair().publicKey));
          },
-         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
+         [&](const QString&) {
+             return failed(ContainerCubit::openFailedMessageFor(ContainerCubit::foreignKeyCause));
+         }},
         {"another hull key", true,
          [&] {
              return put("Hülle.nocta", sealHull(Bytes{'{', '}'}, "0123456789abcdef0123456789abcdef"));
          },
-         [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
+         [&](const QString&) { return failed(damagedLine); }},
         {"vanished file", true, [&] { return QDir(filesFolder()).filePath("Weg.nocta"); },
          [&](const QString&) { return failed(ContainerCubit::openFailedMessage); }},
     };
@@ -569,7 +572,9 @@ TEST_F(WorkflowCubitTest, ContainersForReplacedKeysStillOpen) {
     runTask(m_cubit->setFilePath(
         put("Fremd.nocta",
             writePublicKeyContainer(test::toBytes(spreadsheet), generateTestKeyPair(1024).publicKey))));
-    EXPECT_EQ(m_cubit->shown(), WorkflowState(plain(false, true, ContainerCubit::openFailedMessage)));
+    EXPECT_EQ(m_cubit->shown(),
+              WorkflowState(
+                  plain(false, true, ContainerCubit::openFailedMessageFor(ContainerCubit::foreignKeyCause))));
 }
 
 // The page went (the physician signed out) while the container waited; later the pair is stored.

@@ -176,8 +176,10 @@ TEST_F(WorkflowListTest, SeveralContainersOpenInTheirOrderEachWithItsState) {
         {bericht, publicKeyState(bericht), "Entschlüsselt"},
         {passwort, passwordState(passwort), "Geburtsdatum erforderlich"},
         {put("Kaputt.nocta", damaged),
-         Workflow{}.copyWith({.error = true, .message = ContainerCubit::openFailedMessage, .loading = false}),
-         "Fehler beim Entschlüsseln."},
+         Workflow{}.copyWith({.error = true,
+                              .message = ContainerCubit::openFailedMessageFor(ContainerCubit::damagedCause),
+                              .loading = false}),
+         "Fehler beim Entschlüsseln. Die Datei ist beschädigt oder keine .nocta-Datei."},
         {leer, publicKeyState(leer, {}), "Entschlüsselt"},
     };
     QStringList paths;
@@ -407,6 +409,114 @@ TEST_F(WorkflowListTest, SaveAllWritesEveryDecryptedContainerAndAsksBeforeReplac
     runTask(m_cubit->saveAll());
     EXPECT_EQ(m_cubit->state().saveAllQuestion, SaveAllQuestion{});
     EXPECT_EQ(QFileInfo(exported("Bericht.xlsx")).lastModified(), before);
+}
+
+// Why a container does not open, told before anything is written: the same line in the status line
+// and in its entry of the list.
+TEST_F(WorkflowListTest, AContainerThatDoesNotOpenSaysWhyInItsLineAndItsEntry) {
+    storeKeyPair();
+    const QString damaged = ContainerCubit::openFailedMessageFor(ContainerCubit::damagedCause);
+    Bytes badHull = writePublicKeyContainer(test::toBytes(spreadsheet), keyPair().publicKey);
+    badHull[badHull.size() / 2] ^= 0x01;
+    Bytes badBlock = encryptRsaOaepBlocks(test::toBytes(spreadsheet), keyPair().publicKey);
+    badBlock.back() ^= 0x01;
+    const struct {
+        const char* name;
+        QString path;
+        QString birthDate; // typed and tried; "" for none
+        QString line;
+    } rows[] = {
+        {"the hull does not authenticate", put("Kaputt.nocta", badHull), {}, damaged},
+        {"no container at all", put("Notiz.nocta", Bytes{'h', 'a', 'l', 'l', 'o'}), {}, damaged},
+        {"a later block damaged", put("Block.nocta", writeContainer(badBlock, "asymmetric")), {}, damaged},
+        {"made for another key",
+         put("Fremd.nocta", writePublicKeyContainer(test::toBytes(spreadsheet), otherKeyPair().publicKey)),
+         {},
+         ContainerCubit::openFailedMessageFor(ContainerCubit::foreignKeyCause)},
+        {"a birth date that does not fit", passwordContainer("Geburtstag.nocta"), "02.02.1990",
+         ContainerCubit::wrongPasswordMessage},
+        {"a file that cannot be read",
+         QDir(filesFolder()).filePath("Weg.nocta"),
+         {},
+         ContainerCubit::openFailedMessage},
+    };
+    QStringList paths;
+    for (const auto& row : rows) {
+        paths << row.path;
+    }
+    runTask(m_cubit->openFiles(paths));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_cubit->select(entryOf(row.path));
+        if (!row.birthDate.isEmpty()) {
+            test::onSelected(m_cubit, &ContainerCubit::setPassword, row.birthDate);
+            runTask(test::onSelected(m_cubit, &ContainerCubit::decrypt));
+        }
+        EXPECT_TRUE(fieldsOf(m_cubit->shown()).error);
+        EXPECT_EQ(fieldsOf(m_cubit->shown()).message, row.line);
+        EXPECT_EQ(statusTextOf(entryOf(row.path)->state()), row.line);
+    }
+}
+
+// Patients' apps export under one name: containers named alike (from several folders, or differing
+// only in case where the file system folds it) get one file each, and each row says where it went.
+TEST_F(WorkflowListTest, SaveAllNeverWritesTwoContainersToOneFile) {
+    storeKeyPair();
+    QTemporaryDir second;
+    QTemporaryDir third;
+    QTemporaryDir exports;
+    const auto exported = [&](const QString& name) { return QDir(exports.path()).filePath(name); };
+    const auto containerIn = [&](const QTemporaryDir& folder, const QString& name,
+                                 const QByteArray& payload) {
+        const QString path = QDir(folder.path()).filePath(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::rename(publicKeyContainer("Zwischen.nocta", payload), path));
+        return path;
+    };
+    const QByteArray patientA("Tagebuch von Patient A");
+    const QByteArray patientB("Tagebuch von Patient B");
+    const QByteArray patientC("Tagebuch von Patient C");
+    const struct {
+        const char* name;
+        FileNameCase names;
+        QString a, b, c; // the containers' names
+        QString savedA, savedB, savedC;
+    } cases[] = {
+        {"one name from three folders", FileNameCase::sensitive, "Tagebuch.nocta", "Tagebuch.nocta",
+         "Tagebuch.nocta", "Tagebuch.xlsx", "Tagebuch (3).xlsx", "Tagebuch (4).xlsx"},
+        {"case folded", FileNameCase::folded, "müller.nocta", "Müller.nocta", "MÜLLER.nocta", "müller.xlsx",
+         "Müller (3).xlsx", "MÜLLER (4).xlsx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another patient's "(2)" is there already: the next free number is taken.
+        const QString othersFile = QString(c.savedB).replace("(3)", "(2)");
+        onlyFilesIn(exports.path(), {othersFile}, otherPatient);
+        runTask(m_settings->save(Settings{exports.path()}));
+        m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls, c.names);
+        const QString a = containerIn(m_files, c.a, patientA);
+        const QString b = containerIn(second, c.b, patientB);
+        runTask(m_cubit->openFiles({a, b}));
+
+        runTask(m_cubit->saveAll());
+        EXPECT_EQ(m_cubit->state().saveAllQuestion, SaveAllQuestion{})
+            << "nothing was there under these names";
+        EXPECT_EQ(contentOf(exported(c.savedA)), patientA);
+        EXPECT_EQ(contentOf(exported(c.savedB)), patientB);
+        EXPECT_EQ(contentOf(exported(othersFile)), otherPatient);
+        EXPECT_EQ(statusTextOf(entryOf(a)->state()), "Gespeichert");
+        EXPECT_EQ(statusTextOf(entryOf(b)->state()), QStringLiteral("Gespeichert als „%1“").arg(c.savedB));
+
+        // Once more with a third one: the two saved are left out and keep their files.
+        const QString cPath = containerIn(third, c.c, patientC);
+        runTask(m_cubit->openFiles({cPath}));
+        runTask(m_cubit->saveAll());
+        EXPECT_EQ(m_cubit->state().saveAllQuestion, SaveAllQuestion{});
+        EXPECT_EQ(contentOf(exported(c.savedA)), patientA);
+        EXPECT_EQ(contentOf(exported(c.savedB)), patientB);
+        EXPECT_EQ(contentOf(exported(c.savedC)), patientC);
+        EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files).size(), 4);
+    }
 }
 
 TEST_F(WorkflowListTest, SaveAllWithoutADefaultFolderWritesBesideEachContainer) {

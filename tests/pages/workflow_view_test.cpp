@@ -172,7 +172,8 @@ TEST_P(WorkflowViewTest, EachSituationShowsWhatThePhysicianSees) {
          [&](const QString&) {
              return Seen{.texts = {{"filePathLabel", noFile}},
                          .absent = both(passwordEntry, saveControls),
-                         .message = "Fehler beim Entschlüsseln.",
+                         .message =
+                             "Fehler beim Entschlüsseln. Die Datei ist beschädigt oder keine .nocta-Datei.",
                          .red = true};
          }},
         {"password-container-chosen",
@@ -624,7 +625,8 @@ TEST_P(WorkflowViewTest, SeveralContainersAreListedForEyesScreenReadersAndTheKey
     } entries[] = {
         {"Bericht.nocta", "Bericht.nocta, Entschlüsselt"},
         {"Passwort.nocta", "Passwort.nocta, Geburtsdatum erforderlich"},
-        {"Kaputt.nocta", "Kaputt.nocta, Fehler beim Entschlüsseln."},
+        {"Kaputt.nocta",
+         "Kaputt.nocta, Fehler beim Entschlüsseln. Die Datei ist beschädigt oder keine .nocta-Datei."},
     };
     for (const auto& e : entries) {
         SCOPED_TRACE(e.name.toStdString());

@@ -1,5 +1,6 @@
 #include "pages/decrypt_workflow/state/container_cubit.h"
 
+#include "container/errors.h"
 #include "core/run_in_background.h"
 #include "pages/decrypt_workflow/state/birth_date.h"
 #include "platform/atomic_file.h"
@@ -59,8 +60,13 @@ void ContainerCubit::finishOpening() {
     }
 }
 
-void ContainerCubit::failOpening() {
-    publish(withStatus(state(), {.error = true, .message = openFailedMessage, .loading = false}));
+void ContainerCubit::failOpening(const char* cause) {
+    publish(withStatus(state(), {.error = true, .message = openFailedMessageFor(cause), .loading = false}));
+}
+
+QString ContainerCubit::openFailedMessageFor(const char* cause) {
+    const QString line = QString::fromUtf8(openFailedMessage);
+    return cause == nullptr ? line : line + QLatin1Char(' ') + QString::fromUtf8(cause);
 }
 
 // --- Opening ----------------------------------------------------------------------------------
@@ -68,12 +74,26 @@ void ContainerCubit::failOpening() {
 QCoro::Task<void> ContainerCubit::open() {
     auto self = keepAlive();
     ContainerRepository::Opened opened;
+    bool failed = false;
+    const char* cause = nullptr;
     try {
         // A container that waited for a key pair opens from what was read of it.
         auto opening = m_reader ? m_deps.containers->open(m_reader) : m_deps.containers->open(m_path);
         opened = co_await opening;
+    } catch (const NoctaForeignKeyException&) {
+        cause = foreignKeyCause;
+        failed = true;
+    } catch (const NoctaUnusableKeyException&) {
+        failed = true;
+    } catch (const NoctaDecodingException&) {
+        // The hull does not authenticate, or what it holds is malformed.
+        cause = damagedCause;
+        failed = true;
     } catch (...) {
-        failOpening();
+        failed = true;
+    }
+    if (failed) {
+        failOpening(cause);
         finishOpening();
         co_return;
     }

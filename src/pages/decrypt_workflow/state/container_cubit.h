@@ -25,6 +25,10 @@ class ContainerCubit final : public Cubit<ContainerCubit, WorkflowState> {
 public:
     static constexpr const char* noPrivateKeyMessage = "Privater Schlüssel nicht vorhanden.";
     static constexpr const char* openFailedMessage = "Fehler beim Entschlüsseln.";
+    // What the status line adds to openFailedMessage where the cause is known.
+    static constexpr const char* damagedCause = "Die Datei ist beschädigt oder keine .nocta-Datei.";
+    static constexpr const char* foreignKeyCause =
+        "Die Datei wurde für einen anderen Schlüssel verschlüsselt.";
     static constexpr const char* wrongPasswordMessage = "Fehler beim Entschlüsseln. Passwort falsch?";
     static constexpr const char* savedMessage = "Entschlüsseln erfolgreich.";
     static constexpr const char* saveFailedMessage = "Fehler beim Speichern der Datei.";
@@ -83,6 +87,8 @@ public:
     // The status line for a save that failed: the general message, or for a file that another
     // program holds open (Excel showing it) what to do, with the file's name.
     [[nodiscard]] static QString saveFailedMessageFor(FileWriteFailure failure, const QString& path);
+    // The line for a container that did not open, with its cause where one is given.
+    [[nodiscard]] static QString openFailedMessageFor(const char* cause);
     // The folder part of a path, with "\" and "/" both taken as separators.
     [[nodiscard]] static QString folderOf(const QString& path);
 
@@ -90,7 +96,9 @@ protected:
     void onClosed() override;
 
 private:
-    void failOpening();
+    // cause: nullptr where the tool cannot tell it (a file that cannot be read, a key that cannot
+    // be used).
+    void failOpening(const char* cause);
     void finishOpening();
     void openSaved(const QString& path, const char* failedMessage);
 

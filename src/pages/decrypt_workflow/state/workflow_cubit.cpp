@@ -5,7 +5,10 @@
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace dormelo {
 namespace {
@@ -25,6 +28,14 @@ QStringList containerPathsOf(const QStringList& paths) {
 }
 
 } // namespace
+
+FileNameCase fileNameCaseOfThisSystem() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return FileNameCase::folded;
+#else
+    return FileNameCase::sensitive;
+#endif
+}
 
 std::shared_ptr<ContainerCubit> WorkflowList::find(const QString& path) const {
     const auto found = std::find_if(containers.begin(), containers.end(),
@@ -50,13 +61,15 @@ std::shared_ptr<ContainerCubit> WorkflowList::asking() const {
 
 WorkflowCubit::WorkflowCubit(std::shared_ptr<SettingsRepository> settings,
                              std::shared_ptr<KeyManagementRepository> keys,
-                             std::shared_ptr<FileDialogs> dialogs, std::shared_ptr<UrlLauncher> urls)
+                             std::shared_ptr<FileDialogs> dialogs, std::shared_ptr<UrlLauncher> urls,
+                             FileNameCase names)
     : Cubit(WorkflowList{})
     , m_keys(keys)
     , m_settings(std::move(settings))
     , m_dialogs(std::move(dialogs))
     , m_urls(std::move(urls))
-    , m_containers(std::make_shared<ContainerRepository>(std::move(keys))) {
+    , m_containers(std::make_shared<ContainerRepository>(std::move(keys)))
+    , m_names(names) {
     // Removed when the holder closes, and at the latest when it goes: the key store outlives it.
     m_keysListener = m_keys->addKeysStoredListener([this] { onKeysStored(); });
 }
@@ -103,7 +116,8 @@ void WorkflowCubit::select(const std::shared_ptr<ContainerCubit>& container) {
 bool WorkflowCubit::forget(WorkflowList& list, const std::shared_ptr<ContainerCubit>& container) {
     container->close();
     std::erase(m_queue, container);
-    std::erase_if(m_saveAllPlan, [&container](const auto& item) { return item.first == container; });
+    std::erase_if(m_saveAllPlan,
+                  [&container](const SaveAllItem& item) { return item.container == container; });
     if (list.saveAllQuestion.container != container) {
         return false;
     }
@@ -304,37 +318,89 @@ QCoro::Task<void> WorkflowCubit::saveAll() {
     saving.savingAll = true;
     publish(std::move(saving));
     const Settings settings = co_await m_settings->get();
-    const QString defaultFolder = settings.defaultExportFilePath.value_or(QString());
-    m_saveAllPlan.clear();
+    m_saveAllPlan = saveAllTargets(settings.defaultExportFilePath.value_or(QString()));
     m_saveAllFrontAllowed = false;
+    auto writing = continueSaveAll();
+    co_await writing;
+}
+
+std::deque<WorkflowCubit::SaveAllItem> WorkflowCubit::saveAllTargets(const QString& defaultFolder) const {
+    const bool folded = m_names == FileNameCase::folded;
+    // A path as the folder's file system tells files apart.
+    const auto key = [folded](const QString& path) {
+        const QString cleaned = QDir::cleanPath(path);
+        return folded ? cleaned.toCaseFolded() : cleaned;
+    };
+    struct Wanted {
+        std::shared_ptr<ContainerCubit> container;
+        QString folder;
+        QString name;
+    };
+    std::vector<Wanted> wanted;
+    // Names this batch will hold: first those already saved there, then each one planned.
+    std::set<QString> taken;
     for (const auto& container : state().containers) {
         if (!container->savableData()) {
             continue;
         }
         const QString& path = container->path();
-        const QString folder = defaultFolder.isEmpty() ? ContainerCubit::folderOf(path) : defaultFolder;
-        const QString target =
-            QDir(folder).filePath(ContainerCubit::_outputFileName(path) + QStringLiteral(".xlsx"));
-        // Written there already, with the same bytes: nothing to ask and nothing to write.
-        if (fieldsOf(container->state()).savedPath == target && QFileInfo::exists(target)) {
+        Wanted item{container, defaultFolder.isEmpty() ? ContainerCubit::folderOf(path) : defaultFolder,
+                    ContainerCubit::_outputFileName(path)};
+        // Written there already under one of its names, with the same bytes: nothing to ask and
+        // nothing to write.
+        const QString saved = fieldsOf(container->state()).savedPath;
+        const QRegularExpression ownName(
+            QStringLiteral("^%1( \\(\\d+\\))?\\.xlsx$").arg(QRegularExpression::escape(item.name)),
+            folded ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption);
+        if (!saved.isEmpty() && QFileInfo::exists(saved) &&
+            key(ContainerCubit::folderOf(saved)) == key(item.folder) &&
+            ownName.match(QFileInfo(saved).fileName()).hasMatch()) {
+            taken.insert(key(saved));
             continue;
         }
-        m_saveAllPlan.emplace_back(container, target);
+        wanted.push_back(std::move(item));
     }
-    auto writing = continueSaveAll();
-    co_await writing;
+    // The files each folder held before the batch, as its file system tells them apart.
+    std::map<QString, std::set<QString>> existing;
+    const auto existed = [&](const QString& target) {
+        const QString folder = ContainerCubit::folderOf(target);
+        auto [files, listedNow] = existing.try_emplace(key(folder));
+        if (listedNow) {
+            const QDir dir(folder);
+            for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                files->second.insert(key(dir.filePath(name)));
+            }
+        }
+        return files->second.contains(key(target));
+    };
+    std::deque<SaveAllItem> plan;
+    for (const Wanted& item : wanted) {
+        const QDir folder(item.folder);
+        QString target = folder.filePath(item.name + QStringLiteral(".xlsx"));
+        // The next number whose name neither this batch holds nor an existing file has.
+        for (int number = 2; taken.contains(key(target)); ++number) {
+            const QString numbered =
+                folder.filePath(QStringLiteral("%1 (%2).xlsx").arg(item.name).arg(number));
+            if (!existed(numbered)) {
+                target = numbered;
+            }
+        }
+        taken.insert(key(target));
+        plan.push_back({item.container, target, existed(target)});
+    }
+    return plan;
 }
 
 QCoro::Task<void> WorkflowCubit::continueSaveAll() {
     auto self = keepAlive();
     while (!m_saveAllPlan.empty() && !isClosed()) {
-        const auto [container, target] = m_saveAllPlan.front();
+        const auto [container, target, existedBefore] = m_saveAllPlan.front();
         if (container->isClosed() || !container->savableData()) {
             m_saveAllPlan.pop_front();
             continue;
         }
-        const QFileInfo existing(target);
-        if (!m_saveAllFrontAllowed && existing.exists() && !existing.isDir()) {
+        // A file this batch wrote is never asked about; it is no other container's.
+        if (!m_saveAllFrontAllowed && existedBefore && QFileInfo::exists(target)) {
             WorkflowList asking = state();
             asking.saveAllQuestion = {.container = container, .target = target};
             publish(std::move(asking));

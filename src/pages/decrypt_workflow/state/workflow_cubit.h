@@ -55,6 +55,12 @@ struct WorkflowList {
     [[nodiscard]] std::shared_ptr<ContainerCubit> asking() const;
 };
 
+// How the file system of an export folder compares file names: "Müller.xlsx" and "müller.xlsx"
+// name one file where it folds case.
+enum class FileNameCase { sensitive, folded };
+// Decided by the platform: Windows and macOS fold case, other systems do not.
+[[nodiscard]] FileNameCase fileNameCaseOfThisSystem();
+
 class WorkflowCubit final : public Cubit<WorkflowCubit, WorkflowList> {
 public:
     static constexpr const char* dropRefusedMessage = "Bitte ziehen Sie eine einzelne .nocta-Datei hierher.";
@@ -64,8 +70,10 @@ public:
     enum class SaveAllAnswer { replace, skip, cancel };
 
     // The key store is shared with the menu: a pair stored there opens the containers that waited.
+    // names: how "Alle speichern" compares the names it writes in one folder.
     WorkflowCubit(std::shared_ptr<SettingsRepository> settings, std::shared_ptr<KeyManagementRepository> keys,
-                  std::shared_ptr<FileDialogs> dialogs, std::shared_ptr<UrlLauncher> urls);
+                  std::shared_ptr<FileDialogs> dialogs, std::shared_ptr<UrlLauncher> urls,
+                  FileNameCase names = fileNameCaseOfThisSystem());
     ~WorkflowCubit() override;
 
     // Opens the container at path as one more entry, selected; a path that is absent, empty or not
@@ -91,9 +99,11 @@ public:
     void closeContainer(const std::shared_ptr<ContainerCubit>& container);
 
     // Writes every decrypted container into the default export folder (without one, into the
-    // container's own folder) under its output name, one after another. Before it replaces an
-    // existing file it stops with a saveAllQuestion; answerSaveAll goes on. A container already
-    // saved under that name is left out.
+    // container's own folder) under its output name, one after another. Two containers never get
+    // one file: the second of two equal names (as the folder's file system compares them) is
+    // written as "<name> (2).xlsx", with the next number that is free. Before it replaces a file
+    // that was there before it began it stops with a saveAllQuestion; answerSaveAll goes on. A
+    // container already saved under one of its names there is left out.
     QCoro::Task<void> saveAll();
     QCoro::Task<void> answerSaveAll(SaveAllAnswer answer);
     // The answer to whichever replace question stands: that of "Alle speichern", or else the
@@ -117,6 +127,14 @@ private:
     static QCoro::Task<void> openingsOf(Containers containers);
     void setNotice(const QString& notice);
 
+    // Where each decrypted container goes, in the list's order, each to a file of its own.
+    struct SaveAllItem {
+        std::shared_ptr<ContainerCubit> container;
+        QString target;
+        // A file was there before "Alle speichern" began: only such a file is asked about.
+        bool existedBefore = false;
+    };
+    [[nodiscard]] std::deque<SaveAllItem> saveAllTargets(const QString& defaultFolder) const;
     QCoro::Task<void> continueSaveAll();
     void finishSaveAll();
 
@@ -128,6 +146,7 @@ private:
     std::shared_ptr<FileDialogs> m_dialogs;
     std::shared_ptr<UrlLauncher> m_urls;
     std::shared_ptr<ContainerRepository> m_containers;
+    FileNameCase m_names;
     int m_keysListener = 0;
 
     // Containers waiting for their turn to be opened, and whether that turn is being taken.
@@ -135,7 +154,7 @@ private:
     bool m_opening = false;
 
     // "Alle speichern": what is left to write, in order; the front is the one asked about.
-    std::deque<std::pair<std::shared_ptr<ContainerCubit>, QString>> m_saveAllPlan;
+    std::deque<SaveAllItem> m_saveAllPlan;
     bool m_saveAllFrontAllowed = false;
 };
 

@@ -1,5 +1,9 @@
 #include "pages/decrypt_workflow/state/workflow_state.h"
 
+#include "pages/decrypt_workflow/state/container_cubit.h"
+
+#include <QFileInfo>
+
 namespace dormelo {
 namespace {
 
@@ -131,6 +135,20 @@ EntryStatus statusOf(const WorkflowState& state) {
                                                           : EntryStatus::failed;
 }
 
+namespace {
+
+// Where the spreadsheet went, when that is not the name it was offered under ("Müller (2).xlsx"
+// beside another patient's "Müller.xlsx").
+QString savedStatusOf(const WorkflowFields& fields) {
+    const QString savedName = QFileInfo(fields.savedPath).fileName();
+    if (savedName == ContainerCubit::_outputFileName(fields.filePath) + QStringLiteral(".xlsx")) {
+        return QStringLiteral("Gespeichert");
+    }
+    return QStringLiteral("Gespeichert als „%1“").arg(savedName);
+}
+
+} // namespace
+
 QString statusTextOf(const WorkflowState& state) {
     switch (statusOf(state)) {
     case EntryStatus::opening:
@@ -140,7 +158,7 @@ QString statusTextOf(const WorkflowState& state) {
     case EntryStatus::decrypted:
         return QStringLiteral("Entschlüsselt");
     case EntryStatus::saved:
-        return QStringLiteral("Gespeichert");
+        return savedStatusOf(fieldsOf(state));
     case EntryStatus::failed:
         break;
     }

@@ -80,8 +80,16 @@ WorkflowViewModel::WorkflowViewModel(QObject* parent)
 }
 
 void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
-    bindCubit(std::make_shared<WorkflowCubit>(registry.settingsRepository(), registry.keyRepository(),
-                                              registry.fileDialogs(), registry.urlLauncher()));
+    const auto make = [&registry] {
+        return std::make_shared<WorkflowCubit>(registry.settingsRepository(), registry.keyRepository(),
+                                               registry.fileDialogs(), registry.urlLauncher());
+    };
+    if (m_mainApp) {
+        // Kept by the window while the sign-in is renewed: the containers stay open meanwhile.
+        m_cubit.borrow(m_mainApp->workflowHolder(make));
+    } else {
+        bindCubit(make());
+    }
     QStringList paths = m_startFilePaths;
     paths.removeAll(m_startFilePath);
     if (!m_startFilePath.isEmpty()) {

@@ -4,6 +4,7 @@
 
 #include "pages/decrypt_workflow/state/container_view_model.h"
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
+#include "pages/main_window/state/main_app_view_model.h"
 #include "pages/view_model.h"
 
 #include <QAbstractListModel>
@@ -60,6 +61,9 @@ class WorkflowViewModel : public dormelo::ViewModel {
     // Handed-over containers that arrived before the page was built.
     Q_PROPERTY(
         QStringList startFilePaths READ startFilePaths WRITE setStartFilePaths NOTIFY startFilePathsChanged)
+    // The window's app-wide view-model, which keeps the holder across a renewed sign-in; without
+    // one the holder is the page's own.
+    Q_PROPERTY(dormelo::MainAppViewModel* mainApp MEMBER m_mainApp)
     // The container the page shows; with none open, the view of none.
     Q_PROPERTY(dormelo::ContainerViewModel* selected READ selected NOTIFY selectedChanged)
     // The selected container loads, or the file dialog is open.
@@ -139,6 +143,7 @@ private:
     HeldCubit<WorkflowCubit> m_cubit{this};
     QString m_startFilePath;
     QStringList m_startFilePaths;
+    MainAppViewModel* m_mainApp = nullptr;
     WorkflowContainerModel m_containers;
     ContainerViewModel m_none{nullptr};
     // The container shown last (none: the view of none), held so that its successor is told.

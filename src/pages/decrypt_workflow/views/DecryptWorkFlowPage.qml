@@ -21,6 +21,7 @@ Item {
         id: workflowViewModel
         objectName: "workflowViewModel"
         startFilePath: page.filePath
+        mainApp: page.mainApp
     }
 
     DecryptWorkflowPageView {

@@ -7,6 +7,8 @@ MainAppCubit::MainAppCubit(std::shared_ptr<ClientRepository> clientRepository)
     , m_clientRepository(std::move(clientRepository)) {}
 
 QCoro::Task<void> MainAppCubit::load() {
+    ++m_workflowSession;
+    m_sessionAccount.clear();
     publish(MainAppLogin{});
     co_return;
 }
@@ -23,6 +25,13 @@ QCoro::Task<void> MainAppCubit::verifyLogin() {
     if (expired) {
         co_await loginExpired();
         co_return;
+    }
+    if (client && client->id != m_sessionAccount) {
+        // Another physician's containers are not shown to this one.
+        if (!m_sessionAccount.isEmpty()) {
+            ++m_workflowSession;
+        }
+        m_sessionAccount = client->id;
     }
     if (!client) {
         publish(MainAppLogin{});

@@ -42,8 +42,16 @@ public:
     // Forgets the sign-in that ran out and shows the login page with the notice.
     QCoro::Task<void> loginExpired();
 
+    // The run of the workflow that the open containers belong to: the same across a sign-in that
+    // ran out and was renewed by the same account; a new one after signing out, or when another
+    // account signs in.
+    [[nodiscard]] int workflowSession() const { return m_workflowSession; }
+
 private:
     std::shared_ptr<ClientRepository> m_clientRepository;
+    int m_workflowSession = 0;
+    // The account of the session; empty until one signs in.
+    QString m_sessionAccount;
 };
 
 } // namespace dormelo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pages/main_window/state/main_app_cubit.h"
+#include "pages/main_window/state/workflow_keeper.h"
 #include "pages/view_model.h"
 
 namespace dormelo {
@@ -29,13 +30,26 @@ public:
     Q_INVOKABLE void verifyLogin() { m_cubit.start(&MainAppCubit::verifyLogin); }
     Q_INVOKABLE void requestEmailVerification() { m_cubit.start(&MainAppCubit::requestEmailVerification); }
 
+    // The workflow's holder of the current session, kept across a sign-in renewed after it ran out.
+    [[nodiscard]] std::shared_ptr<WorkflowCubit>
+    workflowHolder(const std::function<std::shared_ptr<WorkflowCubit>()>& make) {
+        return m_workflows.holderFor(m_cubit ? m_cubit->workflowSession() : 0, make);
+    }
+
 protected:
     void setUp(RepositoryRegistry& registry) override {
         m_cubit.bind(std::make_shared<MainAppCubit>(registry.clientRepository()));
         load();
     }
+    void onState() override {
+        if (m_cubit) {
+            m_workflows.follow(m_cubit->workflowSession());
+        }
+        ViewModel::onState();
+    }
 
 private:
+    WorkflowKeeper m_workflows;
     HeldCubit<MainAppCubit> m_cubit{this};
 };
 
