@@ -1,0 +1,108 @@
+#include "repositories/gdt_settings.h"
+
+#include "core/errors.h"
+
+#include <QRegularExpression>
+
+namespace dormelo {
+namespace {
+
+const char* const members[] = {"exchangeFolder", "toolId", "pvsId", "toolAbbreviation", "pvsAbbreviation"};
+
+QString GdtSettings::*const fields[] = {&GdtSettings::exchangeFolder, &GdtSettings::toolId,
+                                        &GdtSettings::pvsId, &GdtSettings::toolAbbreviation,
+                                        &GdtSettings::pvsAbbreviation};
+
+} // namespace
+
+bool GdtSettings::active() const {
+    return !exchangeFolder.isEmpty() && !toolAbbreviation.isEmpty() && !pvsAbbreviation.isEmpty();
+}
+
+QString GdtSettings::requestFileName() const {
+    return toolAbbreviation + pvsAbbreviation + QStringLiteral(".GDT");
+}
+
+QString GdtSettings::resultFileName() const {
+    return pvsAbbreviation + toolAbbreviation + QStringLiteral(".GDT");
+}
+
+std::optional<QString> GdtSettings::problem() const {
+    // Ids travel in the record: printable ASCII, as every set writes it alike.
+    static const QRegularExpression id(QStringLiteral("^[\\x21-\\x7E]{0,8}$"));
+    // Abbreviations form file names on every system.
+    static const QRegularExpression abbreviation(QStringLiteral("^[A-Za-z0-9_]{0,4}$"));
+    if (!id.match(toolId).hasMatch() || !id.match(pvsId).hasMatch()) {
+        return QStringLiteral(
+            "Eine GDT-ID hat höchstens 8 Zeichen: Buchstaben ohne Umlaute, Ziffern und Satzzeichen, "
+            "keine Leerzeichen.");
+    }
+    if (!abbreviation.match(toolAbbreviation).hasMatch() || !abbreviation.match(pvsAbbreviation).hasMatch()) {
+        return QStringLiteral(
+            "Ein Kürzel hat höchstens 4 Zeichen: Buchstaben ohne Umlaute, Ziffern oder \"_\".");
+    }
+    if (!exchangeFolder.isEmpty() && (toolAbbreviation.isEmpty() || pvsAbbreviation.isEmpty())) {
+        return QStringLiteral(
+            "Mit einem Austauschordner braucht es beide Kürzel: sie bilden die Dateinamen.");
+    }
+    if (active() && toolAbbreviation.compare(pvsAbbreviation, Qt::CaseInsensitive) == 0) {
+        return QStringLiteral(
+            "Die beiden Kürzel müssen sich unterscheiden, sonst tragen Anforderung und Ergebnis "
+            "denselben Namen.");
+    }
+    return std::nullopt;
+}
+
+nlohmann::ordered_json GdtSettings::toJson() const {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < std::size(members); ++i) {
+        json[members[i]] = (this->*fields[i]).toStdString();
+    }
+    json["resultCharset"] = static_cast<int>(resultCharset);
+    return json;
+}
+
+GdtSettings GdtSettings::fromJson(const nlohmann::ordered_json& json) {
+    if (!json.is_object()) {
+        throw TypeError("GDT settings are not an object");
+    }
+    GdtSettings settings;
+    for (std::size_t i = 0; i < std::size(members); ++i) {
+        if (const auto member = json.find(members[i]); member != json.end()) {
+            if (!member->is_string()) {
+                throw TypeError(std::string("GDT setting ") + members[i] + " is not a string");
+            }
+            settings.*fields[i] = QString::fromStdString(member->get<std::string>());
+        }
+    }
+    if (const auto member = json.find("resultCharset"); member != json.end()) {
+        if (!member->is_number_integer() || (*member != 2 && *member != 3)) {
+            throw TypeError("GDT result character set is neither 2 nor 3");
+        }
+        settings.resultCharset = static_cast<gdt::Charset>(member->get<int>());
+    }
+    return settings;
+}
+
+GdtSettingsRepository::GdtSettingsRepository(LocalStorage& storage)
+    : m_storage(storage) {}
+
+QCoro::Task<GdtSettings> GdtSettingsRepository::get() {
+    const std::optional<QString> text = co_await m_storage.get(QString::fromLatin1(storageKey));
+    if (!text) {
+        co_return GdtSettings{};
+    }
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(text->toStdString());
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatException(std::string("GDT settings are not JSON: ") + e.what());
+    }
+    co_return GdtSettings::fromJson(json);
+}
+
+QCoro::Task<void> GdtSettingsRepository::save(GdtSettings settings) {
+    co_await m_storage.set(QString::fromLatin1(storageKey), QString::fromStdString(settings.toJson().dump()));
+}
+
+} // namespace dormelo
