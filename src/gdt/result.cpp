@@ -106,7 +106,9 @@ std::string writeResult(const Request& request, const ResultContent& content) {
     } else {
         record.addBytes("8402", "ALLG00");
     }
-    record.addText("6220", content.finding, 60);
+    if (!content.finding.empty()) {
+        record.addText("6220", content.finding, 60);
+    }
     record.addText("6302", content.archiveId, 60);
     record.addText("6303", content.fileFormat, 60);
     record.addText("6304", content.caption, 60);

@@ -1,5 +1,6 @@
 #include "repositories/gdt_exchange.h"
 
+#include "gdt/result.h"
 #include "platform/atomic_file.h"
 
 #include <QDir>
@@ -47,11 +48,11 @@ QString messageOf(gdt::ReadFailure failure, const QString& path) {
 QString messageOf(FileWriteFailure failure, const QString& path) {
     switch (failure) {
     case FileWriteFailure::folderMissing:
-        return QStringLiteral("Der Austauschordner für „%1“ existiert nicht.").arg(shown(path));
+        return QStringLiteral("Der Ordner für „%1“ existiert nicht.").arg(shown(path));
     case FileWriteFailure::isFolder:
         return QStringLiteral("Unter dem Namen „%1“ liegt ein Ordner.").arg(shown(path));
     case FileWriteFailure::accessDenied:
-        return QStringLiteral("Im Austauschordner darf „%1“ nicht gespeichert werden.").arg(shown(path));
+        return QStringLiteral("„%1“ darf in diesem Ordner nicht gespeichert werden.").arg(shown(path));
     case FileWriteFailure::diskFull:
         return QStringLiteral("Für „%1“ ist auf dem Datenträger nicht genug Speicherplatz frei.")
             .arg(shown(path));
@@ -87,6 +88,28 @@ std::optional<QByteArray> readSettled(const QString& path, const GdtRetry& retry
         }
     }
     return std::nullopt;
+}
+
+QString messageOf(const gdt::ResultWriteException& refused, const QString& spreadsheetPath) {
+    if (refused.fieldId() == "6305") {
+        return refused.refusal() == gdt::WriteRefusal::tooLong
+                   ? QStringLiteral(
+                         "Der Pfad „%1“ ist länger als die 60 Zeichen, die GDT 2.1 erlaubt. Bitte wählen "
+                         "Sie einen kürzeren Speicherort.")
+                         .arg(shown(spreadsheetPath))
+                   : QStringLiteral(
+                         "Der Pfad „%1“ enthält Zeichen, die der Zeichensatz der Praxissoftware nicht "
+                         "darstellen kann. Bitte wählen Sie einen anderen Speicherort.")
+                         .arg(shown(spreadsheetPath));
+    }
+    return QStringLiteral("Das Feld %1 lässt sich für die Praxissoftware nicht schreiben.")
+        .arg(QString::fromStdString(refused.fieldId()));
+}
+
+gdt::Timestamp timestampOf(const QDateTime& at) {
+    const QDate date = at.date();
+    const QTime time = at.time();
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
 bool removeWithRetry(const QString& path, const GdtRetry& retry) {
@@ -151,6 +174,13 @@ TakenRequest takeRequest(const QString& path, GdtRetry retry) {
     return taken;
 }
 
+QString notTakenMessage(const QString& path) {
+    return QStringLiteral(
+               "Die Praxissoftware hat das vorige Ergebnis „%1“ noch nicht abgeholt. Bitte lesen Sie es dort "
+               "ein und übergeben Sie danach erneut.")
+        .arg(shown(path));
+}
+
 void deliverResult(const QString& path, const std::string& record, GdtRetry retry) {
     const QByteArray bytes(record.data(), static_cast<qsizetype>(record.size()));
     NewFileWrite write;
@@ -176,6 +206,58 @@ void deliverResult(const QString& path, const std::string& record, GdtRetry retr
     throw GdtExchangeException(messageOf(write.failure, path));
 }
 
+HandedOver handOver(const HandOver& handOver, GdtRetry retry) {
+    const GdtSettings& settings = handOver.settings;
+    if (!settings.active()) {
+        throw GdtExchangeException(QStringLiteral("Bitte legen Sie zuerst unter „Praxissoftware (GDT)“ den "
+                                                  "Austauschordner und die Kürzel fest."));
+    }
+    const QString resultPath = QDir(settings.exchangeFolder).filePath(settings.resultFileName());
+    const QString number = QString::fromStdString(handOver.request.patientNumber());
+    gdt::ResultContent content{
+        .pvsId = settings.pvsId.toStdString(),
+        .toolId = settings.toolId.toStdString(),
+        .defaultCharset = settings.resultCharset,
+        .savedAt = timestampOf(handOver.at),
+        .finding = handOver.finding.toStdString(),
+        .archiveId = {},
+        .fileFormat = "XLSX",
+        .caption = "Schlaftagebuch",
+        .filePath = {},
+    };
+    // A name taken between looking and writing gets the next one; the record is built anew for it,
+    // so that a refusal comes before the spreadsheet is saved.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QString spreadsheetPath = uniqueSpreadsheetPath(handOver.exportFolder, number, handOver.at);
+        const QString stem = QFileInfo(spreadsheetPath).completeBaseName();
+        content.archiveId = stem.mid(stem.indexOf(u'_') + 1).replace(u'_', u'-').toStdString();
+        content.filePath = QDir::toNativeSeparators(spreadsheetPath).toStdString();
+        std::string record;
+        try {
+            record = gdt::writeResult(handOver.request, content);
+        } catch (const gdt::ResultWriteException& e) {
+            throw GdtExchangeException(messageOf(e, spreadsheetPath));
+        }
+        // While the previous result waits for the practice software, nothing new is saved.
+        for (int wait = 0; QFileInfo::exists(resultPath); ++wait) {
+            if (wait + 1 >= retry.attempts) {
+                throw GdtExchangeException(notTakenMessage(resultPath));
+            }
+            std::this_thread::sleep_for(retry.delay);
+        }
+        const NewFileWrite saved = writeNewFileAtomically(spreadsheetPath, handOver.spreadsheet);
+        if (saved.exists) {
+            continue;
+        }
+        if (!saved.written()) {
+            throw GdtExchangeException(messageOf(saved.failure, spreadsheetPath));
+        }
+        deliverResult(resultPath, record, retry);
+        return {spreadsheetPath, resultPath};
+    }
+    throw GdtExchangeException(messageOf(FileWriteFailure::other, handOver.exportFolder));
+}
+
 QString uniqueSpreadsheetPath(const QString& folder, const QString& patientNumber, const QDateTime& at) {
     // The patient number may hold any letter of the record's set; the name keeps to plain ASCII.
     QString number;
@@ -184,7 +266,7 @@ QString uniqueSpreadsheetPath(const QString& folder, const QString& patientNumbe
         number += plain ? c : QChar(u'_');
     }
     const QString stem =
-        QStringLiteral("Schlaftagebuch_%1_%2").arg(number, at.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+        QStringLiteral("Tagebuch_%1_%2").arg(number, at.toString(QStringLiteral("yyyyMMdd_HHmmss")));
     const QDir dir(folder);
     QString name = stem + QStringLiteral(".xlsx");
     for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n) {

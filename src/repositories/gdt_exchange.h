@@ -56,8 +56,29 @@ struct TakenRequest {
 // which file is in the way. Nothing is ever replaced.
 void deliverResult(const QString& path, const std::string& record, GdtRetry retry = {});
 
+// What goes to the practice software for one patient.
+struct HandOver {
+    gdt::Request request;
+    GdtSettings settings;
+    QString exportFolder;   // where the spreadsheet is saved
+    QByteArray spreadsheet; // the .xlsx
+    QString finding;        // the findings line (6220)
+    QDateTime at;           // local time of the hand-over
+};
+
+struct HandedOver {
+    QString spreadsheetPath;
+    QString resultPath;
+};
+
+// Saves the spreadsheet under a new name, then delivers the 6310 record that points to it. A record
+// that cannot be written (a path beyond 60 bytes, a character the set lacks) is refused before
+// anything is saved; a result the practice software has not taken yet is waited for, then named.
+[[nodiscard]] HandedOver handOver(const HandOver& handOver, GdtRetry retry = {});
+
 // A name for the spreadsheet in `folder` that no file has: ASCII only, with the patient number and
-// the time ("Schlaftagebuch_4711_20250602_101530.xlsx", then "_2", "_3" ...).
+// the time ("Tagebuch_4711_20250602_101530.xlsx", then "_2", "_3" ...); short, as the record gives the
+// whole path 60 bytes.
 [[nodiscard]] QString uniqueSpreadsheetPath(const QString& folder, const QString& patientNumber,
                                             const QDateTime& at);
 

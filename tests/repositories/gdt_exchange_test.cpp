@@ -23,6 +23,15 @@ const QByteArray
 // Short waits: the tests play the practice software on another thread.
 constexpr GdtRetry quick{.attempts = 6, .delay = 100ms};
 
+// A folder of a short name: the result record gives the spreadsheet's whole path 60 bytes.
+QString shortFolder() {
+#ifdef Q_OS_WIN
+    return QDir::rootPath() + QStringLiteral("gdtXXXXXX");
+#else
+    return QStringLiteral("/tmp/gdtXXXXXX");
+#endif
+}
+
 class GdtExchangeTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
@@ -44,7 +53,7 @@ protected:
         return {.exchangeFolder = m_dir.path(), .toolAbbreviation = "SLTB", .pvsAbbreviation = "PRAX"};
     }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{shortFolder()};
 };
 
 TEST_F(GdtExchangeTest, TheWaitingRequestIsFoundInAnyCaseReadAndThenRemoved) {
@@ -135,14 +144,79 @@ TEST_F(GdtExchangeTest, AResultWaitsUntilThePracticeSoftwareTookTheEarlierOne) {
 
 TEST_F(GdtExchangeTest, SpreadsheetNamesArePlainAndNew) {
     const QDateTime at(QDate(2025, 6, 2), QTime(10, 15, 30));
-    EXPECT_EQ(uniqueSpreadsheetPath(m_dir.path(), "4711", at),
-              path("Schlaftagebuch_4711_20250602_101530.xlsx"));
-    write("Schlaftagebuch_4711_20250602_101530.xlsx", "x");
-    write("Schlaftagebuch_4711_20250602_101530_2.xlsx", "x");
-    EXPECT_EQ(uniqueSpreadsheetPath(m_dir.path(), "4711", at),
-              path("Schlaftagebuch_4711_20250602_101530_3.xlsx"));
+    EXPECT_EQ(uniqueSpreadsheetPath(m_dir.path(), "4711", at), path("Tagebuch_4711_20250602_101530.xlsx"));
+    write("Tagebuch_4711_20250602_101530.xlsx", "x");
+    write("Tagebuch_4711_20250602_101530_2.xlsx", "x");
+    EXPECT_EQ(uniqueSpreadsheetPath(m_dir.path(), "4711", at), path("Tagebuch_4711_20250602_101530_3.xlsx"));
     EXPECT_EQ(uniqueSpreadsheetPath(m_dir.path(), "0JM@D\u00DC", at),
-              path("Schlaftagebuch_0JM_D__20250602_101530.xlsx"));
+              path("Tagebuch_0JM_D__20250602_101530.xlsx"));
+}
+
+class GdtHandOverTest : public GdtExchangeTest {
+protected:
+    GdtHandOverTest() { QDir(m_dir.path()).mkdir("Export"); }
+
+    HandOver handOver() const {
+        return {.request = gdt::readRequest(std::string_view(request.constData(), request.size())),
+                .settings = settings(),
+                .exportFolder = path("Export"),
+                .spreadsheet = "PK-xlsx",
+                .finding = "Schlaftagebuch, Datei siehe Anlage",
+                .at = QDateTime(QDate(2025, 6, 2), QTime(10, 15, 30))};
+    }
+    QStringList exported() const { return QDir(path("Export")).entryList(QDir::Files | QDir::Hidden); }
+};
+
+TEST_F(GdtHandOverTest, TheSpreadsheetIsSavedFirstAndTheResultPointsToIt) {
+    const HandedOver done = dormelo::handOver(handOver(), quick);
+    EXPECT_EQ(done.spreadsheetPath, path("Export/Tagebuch_4711_20250602_101530.xlsx"));
+    EXPECT_EQ(read("Export/Tagebuch_4711_20250602_101530.xlsx"), "PK-xlsx");
+    EXPECT_EQ(done.resultPath, path("PRAXSLTB.GDT"));
+    const QByteArray result = read("PRAXSLTB.GDT");
+    const QByteArray file = QDir::toNativeSeparators(done.spreadsheetPath).toLatin1();
+    EXPECT_TRUE(result.startsWith("01380006310\r\n"));
+    EXPECT_TRUE(result.contains("0153101M\xFCller\r\n")) << "copied from the request";
+    EXPECT_TRUE(result.contains("02963024711-20250602-101530\r\n"));
+    EXPECT_TRUE(result.endsWith("6305" + file + "\r\n"));
+
+    // While the practice software has not taken that result, the next hand-over saves nothing and
+    // names the file in the way.
+    try {
+        static_cast<void>(dormelo::handOver(handOver(), quick));
+        FAIL() << "delivered over an unread result";
+    } catch (const GdtExchangeException& e) {
+        EXPECT_TRUE(e.message().contains("„" + QDir::toNativeSeparators(path("PRAXSLTB.GDT")) + "“"));
+    }
+    EXPECT_EQ(read("PRAXSLTB.GDT"), result);
+    EXPECT_EQ(exported(), QStringList{"Tagebuch_4711_20250602_101530.xlsx"});
+
+    // Once taken, the next one in the same second gets a name of its own.
+    ASSERT_TRUE(QFile::remove(path("PRAXSLTB.GDT")));
+    EXPECT_EQ(dormelo::handOver(handOver(), quick).spreadsheetPath,
+              path("Export/Tagebuch_4711_20250602_101530_2.xlsx"));
+    EXPECT_TRUE(read("PRAXSLTB.GDT").contains("4711-20250602-101530-2\r\n"));
+}
+
+TEST_F(GdtHandOverTest, ARecordThatCannotBeWrittenIsRefusedBeforeAnyFile) {
+    const QString deep = "Export/" + QString(60, u'a');
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(deep));
+    HandOver tooLong = handOver();
+    tooLong.exportFolder = path(deep);
+    try {
+        static_cast<void>(dormelo::handOver(tooLong, quick));
+        FAIL() << "written";
+    } catch (const GdtExchangeException& e) {
+        EXPECT_TRUE(
+            e.message().endsWith("ist länger als die 60 Zeichen, die GDT 2.1 erlaubt. Bitte wählen Sie einen "
+                                 "kürzeren Speicherort."));
+    }
+    EXPECT_TRUE(QDir(path(deep)).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path("PRAXSLTB.GDT")));
+
+    HandOver off = handOver();
+    off.settings = {};
+    EXPECT_THROW(static_cast<void>(dormelo::handOver(off, quick)), GdtExchangeException);
+    EXPECT_TRUE(exported().isEmpty());
 }
 
 TEST(GdtExchange, StartArgumentsThatNameARequest) {
