@@ -214,6 +214,8 @@ HandedOver handOver(const HandOver& handOver, GdtRetry retry) {
     }
     const QString resultPath = QDir(settings.exchangeFolder).filePath(settings.resultFileName());
     const QString number = QString::fromStdString(handOver.request.patientNumber());
+    const QString folder =
+        settings.spreadsheetFolder.isEmpty() ? handOver.exportFolder : settings.spreadsheetFolder;
     gdt::ResultContent content{
         .pvsId = settings.pvsId.toStdString(),
         .toolId = settings.toolId.toStdString(),
@@ -228,7 +230,7 @@ HandedOver handOver(const HandOver& handOver, GdtRetry retry) {
     // A name taken between looking and writing gets the next one; the record is built anew for it,
     // so that a refusal comes before the spreadsheet is saved.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const QString spreadsheetPath = uniqueSpreadsheetPath(handOver.exportFolder, number, handOver.at);
+        const QString spreadsheetPath = uniqueSpreadsheetPath(folder, number, handOver.at);
         const QString stem = QFileInfo(spreadsheetPath).completeBaseName();
         content.archiveId = stem.mid(stem.indexOf(u'_') + 1).replace(u'_', u'-').toStdString();
         content.filePath = QDir::toNativeSeparators(spreadsheetPath).toStdString();
@@ -255,7 +257,7 @@ HandedOver handOver(const HandOver& handOver, GdtRetry retry) {
         deliverResult(resultPath, record, retry);
         return {spreadsheetPath, resultPath};
     }
-    throw GdtExchangeException(messageOf(FileWriteFailure::other, handOver.exportFolder));
+    throw GdtExchangeException(messageOf(FileWriteFailure::other, folder));
 }
 
 QString uniqueSpreadsheetPath(const QString& folder, const QString& patientNumber, const QDateTime& at) {

@@ -60,7 +60,7 @@ void deliverResult(const QString& path, const std::string& record, GdtRetry retr
 struct HandOver {
     gdt::Request request;
     GdtSettings settings;
-    QString exportFolder;   // where the spreadsheet is saved
+    QString exportFolder;   // the default export folder; the settings' own folder comes first
     QByteArray spreadsheet; // the .xlsx
     QString finding;        // the findings line (6220)
     QDateTime at;           // local time of the hand-over

@@ -7,11 +7,19 @@
 namespace dormelo {
 namespace {
 
-const char* const members[] = {"exchangeFolder", "toolId", "pvsId", "toolAbbreviation", "pvsAbbreviation"};
-
-QString GdtSettings::*const fields[] = {&GdtSettings::exchangeFolder, &GdtSettings::toolId,
-                                        &GdtSettings::pvsId, &GdtSettings::toolAbbreviation,
-                                        &GdtSettings::pvsAbbreviation};
+// The text members and their names in the record, one list so that they cannot drift apart.
+struct TextMember {
+    const char* name;
+    QString GdtSettings::*field;
+};
+const TextMember textMembers[] = {
+    {"exchangeFolder", &GdtSettings::exchangeFolder},
+    {"toolId", &GdtSettings::toolId},
+    {"pvsId", &GdtSettings::pvsId},
+    {"toolAbbreviation", &GdtSettings::toolAbbreviation},
+    {"pvsAbbreviation", &GdtSettings::pvsAbbreviation},
+    {"spreadsheetFolder", &GdtSettings::spreadsheetFolder},
+};
 
 } // namespace
 
@@ -55,8 +63,8 @@ std::optional<QString> GdtSettings::problem() const {
 
 nlohmann::ordered_json GdtSettings::toJson() const {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    for (std::size_t i = 0; i < std::size(members); ++i) {
-        json[members[i]] = (this->*fields[i]).toStdString();
+    for (const TextMember& member : textMembers) {
+        json[member.name] = (this->*member.field).toStdString();
     }
     json["resultCharset"] = static_cast<int>(resultCharset);
     return json;
@@ -67,12 +75,12 @@ GdtSettings GdtSettings::fromJson(const nlohmann::ordered_json& json) {
         throw TypeError("GDT settings are not an object");
     }
     GdtSettings settings;
-    for (std::size_t i = 0; i < std::size(members); ++i) {
-        if (const auto member = json.find(members[i]); member != json.end()) {
-            if (!member->is_string()) {
-                throw TypeError(std::string("GDT setting ") + members[i] + " is not a string");
+    for (const TextMember& member : textMembers) {
+        if (const auto value = json.find(member.name); value != json.end()) {
+            if (!value->is_string()) {
+                throw TypeError(std::string("GDT setting ") + member.name + " is not a string");
             }
-            settings.*fields[i] = QString::fromStdString(member->get<std::string>());
+            settings.*member.field = QString::fromStdString(value->get<std::string>());
         }
     }
     if (const auto member = json.find("resultCharset"); member != json.end()) {

@@ -18,6 +18,9 @@ struct GdtSettings {
     QString pvsId = {};            // GDT-ID of the practice software
     QString toolAbbreviation = {}; // up to 4 characters; the file names are made of the two
     QString pvsAbbreviation = {};
+    // Where handed-over spreadsheets are saved; empty: the default export folder. Its path counts
+    // towards the 60 bytes the result gives the file's path.
+    QString spreadsheetFolder = {};
     // The set of a result when the request named none; 437, as such a request was read.
     gdt::Charset resultCharset = gdt::Charset::cp437;
 

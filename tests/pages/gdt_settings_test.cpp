@@ -34,6 +34,11 @@ TEST_F(GdtSettingsTest, TheFormIsStoredOnlyBySaving) {
     viewModel.selectFolder();
     ASSERT_TRUE(test::waitUntil([&] { return viewModel.exchangeFolder() != ""; }));
     EXPECT_EQ(dialogs->folderRequests().at(0).title, "Austauschordner auswählen");
+    dialogs->answerNext(exchange.path() + "/Tabellen");
+    viewModel.selectSpreadsheetFolder();
+    ASSERT_TRUE(test::waitUntil([&] { return viewModel.spreadsheetFolder() != ""; }));
+    EXPECT_EQ(dialogs->folderRequests().at(1).title, "Ablageordner für Tabellen auswählen");
+    ASSERT_TRUE(QDir(exchange.path()).mkdir("Tabellen"));
     viewModel.setToolId("SCHLAFTB");
     viewModel.setPvsId("PRAX_EDV");
     viewModel.setToolAbbreviation("SLTB");
@@ -48,6 +53,7 @@ TEST_F(GdtSettingsTest, TheFormIsStoredOnlyBySaving) {
                                .pvsId = "PRAX_EDV",
                                .toolAbbreviation = "SLTB",
                                .pvsAbbreviation = "PRAX",
+                               .spreadsheetFolder = exchange.path() + "/Tabellen",
                                .resultCharset = gdt::Charset::iso8859_1};
     EXPECT_EQ(stored(), expected);
 
@@ -74,6 +80,12 @@ TEST_F(GdtSettingsTest, WhatCannotBeStoredIsNamedAndNothingIsStored) {
           .toolAbbreviation = "SLTB",
           .pvsAbbreviation = "PRAX"},
          "Den Austauschordner „" + QDir::toNativeSeparators(exchange.path() + "/fehlt") + "“ gibt es nicht."},
+        {"spreadsheet folder missing",
+         {.exchangeFolder = exchange.path(),
+          .toolAbbreviation = "SLTB",
+          .pvsAbbreviation = "PRAX",
+          .spreadsheetFolder = exchange.path() + "/fehlt"},
+         "Den Ablageordner „" + QDir::toNativeSeparators(exchange.path() + "/fehlt") + "“ gibt es nicht."},
         {"abbreviation too long",
          {.exchangeFolder = exchange.path(), .toolAbbreviation = "SLTBX", .pvsAbbreviation = "PRAX"},
          "Ein Kürzel hat höchstens 4 Zeichen: Buchstaben ohne Umlaute, Ziffern oder \"_\"."},

@@ -53,6 +53,7 @@ TEST_F(GdtSettingsViewTest, TypedValuesAreStoredByEnterAndEveryControlIsReachabl
 
         const QList<std::pair<QString, QString>> controls{
             {"gdtSettingsSelectFolder", "Ordner auswählen"},
+            {"gdtSettingsSelectSpreadsheetFolder", "Ablageordner auswählen"},
             {"gdtSettingsToolId", "GDT-ID dieses Programms"},
             {"gdtSettingsPvsId", "GDT-ID der Praxissoftware"},
             {"gdtSettingsToolAbbreviation", "Kürzel dieses Programms"},
@@ -117,6 +118,14 @@ TEST_F(GdtSettingsViewTest, EveryButtonAnswersThePressActionAndTheKeys) {
          [&](QmlHarness&) {
              return waitUntil([&] { return dialogs->folderRequests().size() == asked + 1; });
          }},
+        {"gdtSettingsSelectSpreadsheetFolder",
+         [&](QmlHarness&) {
+             return waitUntil([&] { return dialogs->folderRequests().size() == asked + 1; });
+         }},
+        {"gdtSettingsClearSpreadsheetFolder",
+         [&](QmlHarness& harness) {
+             return waitUntil([&] { return !harness.isShown("gdtSettingsClearSpreadsheetFolder"); });
+         }},
         {"gdtSettingsClearFolder",
          [&](QmlHarness& harness) {
              return waitUntil([&] { return !harness.isShown("gdtSettingsClearFolder"); });
@@ -132,6 +141,7 @@ TEST_F(GdtSettingsViewTest, EveryButtonAnswersThePressActionAndTheKeys) {
             runTask(repository->save({.exchangeFolder = exchange.path(),
                                       .toolAbbreviation = "SLTB",
                                       .pvsAbbreviation = "PRAX",
+                                      .spreadsheetFolder = exchange.path(),
                                       .resultCharset = gdt::Charset::iso8859_1}));
             dialogs->cancelNext();
             asked = dialogs->folderRequests().size();

@@ -197,6 +197,15 @@ TEST_F(GdtHandOverTest, TheSpreadsheetIsSavedFirstAndTheResultPointsToIt) {
     EXPECT_TRUE(read("PRAXSLTB.GDT").contains("4711-20250602-101530-2\r\n"));
 }
 
+TEST_F(GdtHandOverTest, AFolderSetForTheConnectionTakesTheSpreadsheets) {
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("Ablage"));
+    HandOver own = handOver();
+    own.settings.spreadsheetFolder = path("Ablage");
+    EXPECT_EQ(dormelo::handOver(own, quick).spreadsheetPath,
+              path("Ablage/Tagebuch_4711_20250602_101530.xlsx"));
+    EXPECT_TRUE(exported().isEmpty());
+}
+
 TEST_F(GdtHandOverTest, ARecordThatCannotBeWrittenIsRefusedBeforeAnyFile) {
     const QString deep = "Export/" + QString(60, u'a');
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(deep));
@@ -250,9 +259,11 @@ TEST(GdtSettingsRecord, RoundTripsThroughThePreferencesAndChecksItsValues) {
                                .pvsAbbreviation = "PRAX",
                                .resultCharset = gdt::Charset::iso8859_1};
     test::runTask(repository.save(settings));
-    EXPECT_EQ(test::runTask(storage.get("gdtSettings")),
-              QStringLiteral(R"({"exchangeFolder":"C:\\GDT","toolId":"SCHLAFTB","pvsId":"PRAX_EDV",)"
-                             R"("toolAbbreviation":"SLTB","pvsAbbreviation":"PRAX","resultCharset":3})"));
+    EXPECT_EQ(
+        test::runTask(storage.get("gdtSettings")),
+        QStringLiteral(
+            R"({"exchangeFolder":"C:\\GDT","toolId":"SCHLAFTB","pvsId":"PRAX_EDV",)"
+            R"("toolAbbreviation":"SLTB","pvsAbbreviation":"PRAX","spreadsheetFolder":"","resultCharset":3})"));
     EXPECT_EQ(test::runTask(GdtSettingsRepository(storage).get()), settings);
     EXPECT_EQ(settings.requestFileName(), "SLTBPRAX.GDT");
     EXPECT_EQ(settings.resultFileName(), "PRAXSLTB.GDT");

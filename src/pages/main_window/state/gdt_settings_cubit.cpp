@@ -25,19 +25,29 @@ void GdtSettingsCubit::edit(GdtSettings settings) {
 
 QCoro::Task<void> GdtSettingsCubit::selectFolder() {
     auto self = keepAlive();
+    co_await selectInto(&GdtSettings::exchangeFolder, folderDialogTitle);
+}
+
+QCoro::Task<void> GdtSettingsCubit::selectSpreadsheetFolder() {
+    auto self = keepAlive();
+    co_await selectInto(&GdtSettings::spreadsheetFolder, spreadsheetFolderDialogTitle);
+}
+
+QCoro::Task<void> GdtSettingsCubit::selectInto(QString GdtSettings::*folder, const char* title) {
+    auto self = keepAlive();
     const auto* form = std::get_if<GdtSettingsForm>(&state());
     if (form == nullptr) {
         co_return;
     }
     FolderRequest request;
-    request.title = QString::fromUtf8(folderDialogTitle);
-    request.initialFolder = form->settings.exchangeFolder;
-    const std::optional<QString> folder = co_await m_dialogs->selectFolder(request);
+    request.title = QString::fromUtf8(title);
+    request.initialFolder = form->settings.*folder;
+    const std::optional<QString> chosen = co_await m_dialogs->selectFolder(request);
     // The form may have changed while the dialog was open.
     form = std::get_if<GdtSettingsForm>(&state());
-    if (folder && form != nullptr) {
+    if (chosen && form != nullptr) {
         GdtSettings settings = form->settings;
-        settings.exchangeFolder = *folder;
+        settings.*folder = *chosen;
         publish(GdtSettingsForm{std::move(settings)});
     }
 }
@@ -53,6 +63,10 @@ QCoro::Task<void> GdtSettingsCubit::save() {
     if (!problem && !settings.exchangeFolder.isEmpty() && !QFileInfo(settings.exchangeFolder).isDir()) {
         problem = QStringLiteral("Den Austauschordner „%1“ gibt es nicht.")
                       .arg(QDir::toNativeSeparators(settings.exchangeFolder));
+    }
+    if (!problem && !settings.spreadsheetFolder.isEmpty() && !QFileInfo(settings.spreadsheetFolder).isDir()) {
+        problem = QStringLiteral("Den Ablageordner „%1“ gibt es nicht.")
+                      .arg(QDir::toNativeSeparators(settings.spreadsheetFolder));
     }
     if (problem) {
         publish(GdtSettingsForm{settings, *problem});

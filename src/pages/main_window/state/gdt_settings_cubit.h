@@ -30,6 +30,7 @@ using GdtSettingsState = std::variant<GdtSettingsLoading, GdtSettingsForm>;
 class GdtSettingsCubit : public Cubit<GdtSettingsCubit, GdtSettingsState> {
 public:
     static constexpr const char* folderDialogTitle = "Austauschordner auswählen";
+    static constexpr const char* spreadsheetFolderDialogTitle = "Ablageordner für Tabellen auswählen";
 
     GdtSettingsCubit(std::shared_ptr<GdtSettingsRepository> settings, std::shared_ptr<FileDialogs> dialogs);
 
@@ -38,10 +39,14 @@ public:
     void edit(GdtSettings settings);
     // Asks for the exchange folder; cancelling changes nothing.
     QCoro::Task<void> selectFolder();
+    // Asks for the folder of handed-over spreadsheets; cancelling changes nothing.
+    QCoro::Task<void> selectSpreadsheetFolder();
     // Stores the form, or names what keeps it from being stored.
     QCoro::Task<void> save();
 
 private:
+    QCoro::Task<void> selectInto(QString GdtSettings::*folder, const char* title);
+
     std::shared_ptr<GdtSettingsRepository> m_settings;
     std::shared_ptr<FileDialogs> m_dialogs;
 };

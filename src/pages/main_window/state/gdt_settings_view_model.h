@@ -13,6 +13,8 @@ class GdtSettingsViewModel : public DORMELO_VIEW_MODEL(GdtSettingsCubit) {
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     // As the physician reads it (the platform's separators), "" when none is set.
     Q_PROPERTY(QString exchangeFolder READ exchangeFolder NOTIFY stateChanged)
+    // Where handed-over spreadsheets go, as shown; "" for the default export folder.
+    Q_PROPERTY(QString spreadsheetFolder READ spreadsheetFolder NOTIFY stateChanged)
     Q_PROPERTY(QString toolId READ toolId WRITE setToolId NOTIFY stateChanged)
     Q_PROPERTY(QString pvsId READ pvsId WRITE setPvsId NOTIFY stateChanged)
     Q_PROPERTY(QString toolAbbreviation READ toolAbbreviation WRITE setToolAbbreviation NOTIFY stateChanged)
@@ -27,6 +29,7 @@ public:
 
     [[nodiscard]] bool loading() const { return as<GdtSettingsLoading>() != nullptr; }
     [[nodiscard]] QString exchangeFolder() const { return displayedPath(settings().exchangeFolder); }
+    [[nodiscard]] QString spreadsheetFolder() const { return displayedPath(settings().spreadsheetFolder); }
     [[nodiscard]] QString toolId() const { return settings().toolId; }
     [[nodiscard]] QString pvsId() const { return settings().pvsId; }
     [[nodiscard]] QString toolAbbreviation() const { return settings().toolAbbreviation; }
@@ -46,6 +49,8 @@ public:
     Q_INVOKABLE void selectFolder() { start(&GdtSettingsCubit::selectFolder); }
     // Switches the connection off: without a folder the tool works alone.
     Q_INVOKABLE void clearFolder() { edited(&GdtSettings::exchangeFolder, QString()); }
+    Q_INVOKABLE void selectSpreadsheetFolder() { start(&GdtSettingsCubit::selectSpreadsheetFolder); }
+    Q_INVOKABLE void clearSpreadsheetFolder() { edited(&GdtSettings::spreadsheetFolder, QString()); }
     Q_INVOKABLE void save() { start(&GdtSettingsCubit::save); }
 
 protected:

@@ -58,7 +58,9 @@ Dialog {
                 objectName: "gdtSettingsText"
                 Layout.fillWidth: true
                 text: "Die Praxissoftware legt die Anforderung für einen Patienten im Austauschordner ab und "
-                      + "liest dort das Ergebnis ein. Ohne Austauschordner arbeitet das Programm allein."
+                      + "liest dort das Ergebnis ein. Ohne Austauschordner arbeitet das Programm allein. Der "
+                      + "Pfad einer übergebenen Tabelle darf höchstens 60 Zeichen lang sein: wählen Sie einen "
+                      + "kurzen Ablageordner."
                 color: Theme.colors.onSurfaceVariant
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
@@ -97,6 +99,34 @@ Dialog {
                     visible: dialog.viewModel.exchangeFolder !== ""
                     text: "Ordner entfernen"
                     onClicked: dialog.viewModel.clearFolder()
+                }
+            }
+            Label {
+                objectName: "gdtSettingsSpreadsheetFolder"
+                Layout.fillWidth: true
+                visible: !dialog.viewModel.loading
+                text: dialog.viewModel.spreadsheetFolder !== ""
+                      ? "Ablage der Tabellen: " + dialog.viewModel.spreadsheetFolder
+                      : "Ablage der Tabellen: Standardspeicherort"
+                textFormat: Text.PlainText
+                color: Theme.colors.onSurface
+                font.pixelSize: 14
+                wrapMode: Text.WrapAnywhere
+                Accessible.name: text
+            }
+            RowLayout {
+                visible: !dialog.viewModel.loading
+                spacing: 8
+                OutlinedButton {
+                    objectName: "gdtSettingsSelectSpreadsheetFolder"
+                    text: "Ablageordner auswählen"
+                    onClicked: dialog.viewModel.selectSpreadsheetFolder()
+                }
+                TextButton {
+                    objectName: "gdtSettingsClearSpreadsheetFolder"
+                    visible: dialog.viewModel.spreadsheetFolder !== ""
+                    text: "Standardspeicherort verwenden"
+                    onClicked: dialog.viewModel.clearSpreadsheetFolder()
                 }
             }
             GridLayout {
