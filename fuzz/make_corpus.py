@@ -64,6 +64,44 @@ def b64(data):
     return base64.b64encode(data).decode()
 
 
+def gdt_line(field_id, content, declared=None):
+    """One GDT line with CR LF; the length digits counted from the bytes unless declared."""
+    return b"%03d" % (declared if declared is not None else len(content) + 9) + field_id + content + b"\r\n"
+
+
+def gdt_seeds():
+    """Requests as practice software writes them, and the faults real files show."""
+    def request(body, charset=b"3"):
+        lines = gdt_line(b"8315", b"SCHLAFTB") + gdt_line(b"8316", b"PRAX_EDV")
+        if charset:
+            lines += gdt_line(b"9206", charset)
+        lines += gdt_line(b"9218", b"02.10") + body
+        head = gdt_line(b"8000", b"6302")
+        return head + gdt_line(b"8100", b"%05d" % (len(head) + 14 + len(lines))) + lines
+
+    patient = (gdt_line(b"3000", b"4711") + gdt_line(b"3101", b"M\xfcller") + gdt_line(b"3102", b"Anna")
+               + gdt_line(b"3103", b"14031961") + gdt_line(b"3110", b"2") + gdt_line(b"8402", b"ALLG00"))
+    good = request(patient)
+    seeds = {
+        "latin1": good,
+        "cp437": request(patient.replace(b"\xfc", b"\x81"), b"2"),
+        "din66003": request(patient.replace(b"\xfc", b"}"), b"1"),
+        "no_charset": request(patient.replace(b"\xfc", b"\x81"), b""),
+        "utf8": request(patient.replace(b"0153101M\xfc", b"0163101M\xc3\xbc")),
+        "bare_lf": good.replace(b"\r\n", b"\n"),
+        "last_line_end_missing": good[:-2],
+        "lengths_wrong": good.replace(b"0133000", b"0143000").replace(b"8100", b"81009"),
+        "line_break_in_content": request(gdt_line(b"9901", b"ab", 19) + b"cdefgh\r\n" + patient),
+        "two_records": good + good,
+        "gdt_3_0": gdt_line(b"8000", b"6302") + gdt_line(b"8200", b"Obj_Patient") + patient + gdt_line(b"8201", b"7"),
+        "result_record": good.replace(b"80006302", b"80006310"),
+        "long_ids": request(gdt_line(b"8316", b"CGM TURBOMED") + patient),
+        "text": b"Patient: Anna M\xfcller\r\n",
+    }
+    for name, content in seeds.items():
+        write("gdt_request", name, content)
+
+
 def main():
     # Hull texts: what the exporting app writes, and near misses.
     long_data = b64(bytes(range(256)) * 2)
@@ -199,6 +237,8 @@ def main():
     }
     for name, text in requests.items():
         write("local_backend", name, text)
+
+    gdt_seeds()
 
 
 if __name__ == "__main__":

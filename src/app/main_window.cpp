@@ -9,6 +9,7 @@
 #include "repositories/ad_repository.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
+#include "repositories/gdt_settings.h"
 #include "repositories/key_backup_ledger.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/settings_repository.h"
@@ -40,6 +41,7 @@ std::unique_ptr<RepositoryRegistry> createSharedRepositories() {
         .dialogs = FileDialogs::instance(),
         .urls = UrlLauncher::instance(),
         .backups = std::make_shared<KeyBackupLedger>(LocalStorage::instance()),
+        .gdt = std::make_shared<GdtSettingsRepository>(LocalStorage::instance()),
     };
     return std::make_unique<RepositoryRegistry>(std::move(client), std::move(ad), std::move(appInfo),
                                                 std::move(settings), std::move(platform));

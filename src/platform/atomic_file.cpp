@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace dormelo {
 namespace {
@@ -78,6 +83,44 @@ FileWriteFailure writeFileAtomically(const QString& path, const QByteArray& byte
         return classify(path, failureOf(file.error()));
     }
     return FileWriteFailure::none;
+#endif
+}
+
+NewFileWrite writeNewFileAtomically(const QString& path, const QByteArray& bytes) {
+#ifdef Q_OS_WIN
+    const std::wstring target = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+    const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                static_cast<std::size_t>(bytes.size()));
+    const std::uint32_t error = replaceFileContents(target, content, {.replace = false});
+    if (error == 0) {
+        return {};
+    }
+    constexpr std::uint32_t errorFileExists = 80;
+    constexpr std::uint32_t errorAlreadyExists = 183;
+    if (error == errorFileExists || error == errorAlreadyExists) {
+        return {.exists = true};
+    }
+    return {.failure = classify(path, failureOfWindowsError(error))};
+#else
+    const QFileInfo target(path);
+    // Hidden and ending in .tmp, so that a program watching the folder passes it by.
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX.tmp"));
+    if (!file.open()) {
+        return {.failure = classify(path, failureOf(file.error()))};
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        return {.failure = classify(path, failureOf(file.error()))};
+    }
+    // The rename refuses an existing name in the same step that puts the file in place.
+    if (!file.rename(target.absoluteFilePath())) {
+        if (QFileInfo::exists(path)) {
+            return {.exists = true};
+        }
+        return {.failure = classify(path, failureOf(file.error()))};
+    }
+    file.setAutoRemove(false);
+    return {};
 #endif
 }
 

@@ -22,4 +22,14 @@ struct FileWriteOptions {
 [[nodiscard]] FileWriteFailure writeFileAtomically(const QString& path, const QByteArray& bytes,
                                                    FileWriteOptions options = {});
 
+// Like writeFileAtomically, but never over a file already there: `exists` when one lies under the
+// name at the moment the new file would be put in place (checked by the system in that one step).
+struct NewFileWrite {
+    bool exists = false;
+    FileWriteFailure failure = FileWriteFailure::none;
+
+    [[nodiscard]] bool written() const { return !exists && failure == FileWriteFailure::none; }
+};
+[[nodiscard]] NewFileWrite writeNewFileAtomically(const QString& path, const QByteArray& bytes);
+
 } // namespace dormelo

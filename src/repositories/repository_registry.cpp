@@ -28,6 +28,13 @@ RepositoryRegistry::RepositoryRegistry(std::shared_ptr<ClientRepository> client,
     , m_settings(std::move(settings))
     , m_platform(std::move(platform)) {}
 
+RepositoryRegistry::RepositoryRegistry(std::shared_ptr<ClientRepository> client,
+                                       std::shared_ptr<AdRepository> ad,
+                                       std::shared_ptr<AppInfoRepository> appInfo,
+                                       std::shared_ptr<SettingsRepository> settings)
+    : RepositoryRegistry(std::move(client), std::move(ad), std::move(appInfo), std::move(settings),
+                         Platform{}) {}
+
 const std::shared_ptr<KeyManagementRepository>& RepositoryRegistry::keyRepository() const {
     return required(m_platform.keys, "key store");
 }
@@ -39,6 +46,10 @@ const std::shared_ptr<FileDialogs>& RepositoryRegistry::fileDialogs() const {
 }
 const std::shared_ptr<UrlLauncher>& RepositoryRegistry::urlLauncher() const {
     return required(m_platform.urls, "URL launcher");
+}
+
+const std::shared_ptr<GdtSettingsRepository>& RepositoryRegistry::gdtSettingsRepository() const {
+    return required(m_platform.gdt, "GDT settings");
 }
 
 } // namespace dormelo

@@ -13,6 +13,7 @@ class AdRepository;
 class AppInfoRepository;
 class ClientRepository;
 class FileDialogs;
+class GdtSettingsRepository;
 class KeyBackupLedger;
 class KeyManagementRepository;
 class SettingsRepository;
@@ -29,12 +30,18 @@ public:
         std::shared_ptr<FileDialogs> dialogs;
         std::shared_ptr<UrlLauncher> urls;
         std::shared_ptr<KeyBackupLedger> backups;
+        // The connection to the practice software.
+        std::shared_ptr<GdtSettingsRepository> gdt = {};
     };
 
     RepositoryRegistry(std::shared_ptr<ClientRepository> client, std::shared_ptr<AdRepository> ad,
                        std::shared_ptr<AppInfoRepository> appInfo,
-                       std::shared_ptr<SettingsRepository> settings, Platform platform = {},
+                       std::shared_ptr<SettingsRepository> settings, Platform platform,
                        QObject* parent = nullptr);
+    // Without the platform's parts (a page that needs one fails to build its holder).
+    RepositoryRegistry(std::shared_ptr<ClientRepository> client, std::shared_ptr<AdRepository> ad,
+                       std::shared_ptr<AppInfoRepository> appInfo,
+                       std::shared_ptr<SettingsRepository> settings);
 
     [[nodiscard]] const std::shared_ptr<ClientRepository>& clientRepository() const { return m_client; }
     [[nodiscard]] const std::shared_ptr<AdRepository>& adRepository() const { return m_ad; }
@@ -45,6 +52,7 @@ public:
     [[nodiscard]] const std::shared_ptr<KeyBackupLedger>& keyBackupLedger() const;
     [[nodiscard]] const std::shared_ptr<FileDialogs>& fileDialogs() const;
     [[nodiscard]] const std::shared_ptr<UrlLauncher>& urlLauncher() const;
+    [[nodiscard]] const std::shared_ptr<GdtSettingsRepository>& gdtSettingsRepository() const;
 
 private:
     std::shared_ptr<ClientRepository> m_client;

@@ -6,6 +6,7 @@
 #include "pages/main_window/state/menu_messages.h"
 #include "pages/main_window/state/menu_view_model.h"
 #include "platform/url_launcher.h"
+#include "repositories/gdt_settings.h"
 #include "support/account_fixture.h"
 #include "support/qml_harness.h"
 #include "support/recording_url_launcher.h"
@@ -126,7 +127,9 @@ protected:
                               std::make_shared<InMemorySecretStore>()};
     std::unique_ptr<RepositoryRegistry> repositories = std::make_unique<RepositoryRegistry>(
         std::make_shared<ClientRepository>(idleApi, emptyStorage), nullptr, appInfoRepository,
-        settingsRepository, RepositoryRegistry::Platform{keys, dialogs, urls, keyBackupLedger});
+        settingsRepository,
+        RepositoryRegistry::Platform{keys, dialogs, urls, keyBackupLedger,
+                                     std::make_shared<GdtSettingsRepository>(storage)});
     MenuViewModel* viewModel = nullptr;
     Client client;
 };
@@ -313,6 +316,7 @@ TEST_F(MenuViewTest, EveryButtonAnswersThePressActionAndTheKeys) {
         {"appBarBack", [](QmlHarness&) {}, signedOut, {{"showBack", true}}},
         {"menuCreateHandout", answering(inMenu), asksForAFile},
         {"menuDefaultExportPath", inMenu, opens("defaultExportPathDialog")},
+        {"menuGdtSettings", inMenu, opens("gdtSettingsDialog")},
         {"menuGenerateKeys", inMenu, opens("messageDialog")},
         {"menuExportKeys", inMenu, opens("messageDialog")},
         {"menuImportKeys", answering(inMenu), asksForAFile},
@@ -593,6 +597,7 @@ TEST_F(MenuViewTest, MenuShowsTheProfileAndEveryEntryReachableByKeyboard) {
         const QList<std::pair<QString, QString>> entries{
             {"menuCreateHandout", "Patienten Anleitung erstellen"},
             {"menuDefaultExportPath", "Standardspeicherort festlegen"},
+            {"menuGdtSettings", "Praxissoftware (GDT)"},
             {"menuGenerateKeys", "Neue Schlüssel generieren"},
             {"menuExportKeys", "Schlüssel exportieren"},
             {"menuImportKeys", "Schlüssel importieren"},

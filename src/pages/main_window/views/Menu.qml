@@ -140,6 +140,12 @@ Dialog {
                 text: "Standardspeicherort festlegen"
                 onClicked: dialog.openDialog(exportPathComponent)
             }
+            TextButton {
+                objectName: "menuGdtSettings"
+                Layout.alignment: Qt.AlignHCenter
+                text: "Praxissoftware (GDT)"
+                onClicked: dialog.openDialog(gdtSettingsComponent)
+            }
             MenuDivider {
                 width: dialog.boxWidth
             }
@@ -236,6 +242,10 @@ Dialog {
     Component {
         id: exportPathComponent
         DefaultExportPathDialog {}
+    }
+    Component {
+        id: gdtSettingsComponent
+        GdtSettingsDialog {}
     }
     Component {
         id: passwordResetComponent
