@@ -179,26 +179,8 @@ protected:
         EXPECT_EQ(readWhole(target), diary()) << "the saved spreadsheet differs from the exported one";
     }
 
-    // The open message dialog whose text begins so, waiting for it; null when none opens.
     QQuickItem* message(const QString& beginning, int timeoutMs = 10000) const {
-        QQuickItem* dialog = nullptr;
-        waitUntil(
-            [&] {
-                for (QQuickItem* text : ui.all(QStringLiteral("messageText"))) {
-                    if (text->property("text").toString().startsWith(beginning)) {
-                        dialog = text;
-                        // Up to the dialog's own frame, which holds its buttons.
-                        while (dialog->parentItem() != nullptr &&
-                               !dialog->parentItem()->inherits("QQuickOverlay")) {
-                            dialog = dialog->parentItem();
-                        }
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-        return dialog;
+        return ui.message(beginning, timeoutMs);
     }
 
     // Presses a button of the message dialog whose text begins so.
