@@ -8,7 +8,8 @@
 wine_desktop_xvfb=""
 wine_desktop_work=""
 
-# wine_desktop_start WORK_FOLDER SDK_DLL_FOLDER
+# wine_desktop_start WORK_FOLDER [DLL_FOLDER]: DLL_FOLDER (the SDK's, for programs of the build tree)
+# goes on Wine's PATH; an installed program must do without.
 wine_desktop_start() {
     wine_desktop_work=$1
     mkdir -p "$wine_desktop_work"
@@ -23,7 +24,9 @@ wine_desktop_start() {
     [[ -s "$wine_desktop_work/display" ]] || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$(cat "$wine_desktop_work/display")"
     wine_desktop_new_prefix
-    export WINEPATH="$(winepath -w "$2")"
+    if [[ -n "${2:-}" ]]; then
+        export WINEPATH="$(winepath -w "$2")"
+    fi
     export WINEQT_QUICK_BACKEND=software WINEQT_FORCE_STDERR_LOGGING=1
 }
 
@@ -34,6 +37,8 @@ wine_desktop_new_prefix() {
     export WINEPREFIX=$(mktemp -d "$wine_desktop_work/prefix.XXXX")
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     wineboot -i >/dev/null 2>&1
+    # Wine presents itself as Windows 7 unless told otherwise; the tool is made for 10 and later.
+    wine winecfg -v win10 >/dev/null 2>&1
 }
 
 wine_desktop_stop() {
