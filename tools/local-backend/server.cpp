@@ -54,6 +54,10 @@ bool Server::run() {
     return m_http->listen_after_bind();
 }
 
+void Server::stop() {
+    m_http->stop();
+}
+
 void Server::route() {
     const auto bindRoute = [this](Handler handler) {
         return [this, handler](const httplib::Request& request, httplib::Response& response) {
