@@ -4,17 +4,20 @@
 # (what `-multi N` does where there is fork(); the Windows openssl.exe has no -multi). Both rates
 # count RSA private operations per wall-clock second; the decryption's includes the whole command
 # (process start, key backup, file reading and writing), as a physician's double-click pays it.
-# Prints the ratio; the goal is at least 0.9.
+# Rounds of the two, back to back, since the machine may be shared; prints the median ratio of the
+# rounds (the goal is at least 0.9).
 #
 # Usage: wine_decrypt_vs_openssl.sh PATH/TO/nocta.exe [SDK]
 #   SDK: the unpacked Windows SDK (default: $DORMELO_WINDOWS_SDK, else /opt/dormelo-mingw).
 #   WINEPREFIX: used when set; otherwise a new prefix is made in a temporary folder and removed.
-#   DORMELO_BENCH_RUNS: decryptions timed (default 5; the median counts).
+#   DORMELO_BENCH_ROUNDS: rounds of openssl then nocta (default 3; the median ratio counts).
+#   DORMELO_BENCH_RUNS: decryptions timed in a round (default 3; the median counts).
 set -euo pipefail
 
 nocta=${1:?usage: wine_decrypt_vs_openssl.sh PATH/TO/nocta.exe [SDK]}
 sdk=${2:-${DORMELO_WINDOWS_SDK:-/opt/dormelo-mingw}}
-runs=${DORMELO_BENCH_RUNS:-5}
+rounds=${DORMELO_BENCH_ROUNDS:-3}
+runs=${DORMELO_BENCH_RUNS:-3}
 [[ -f "$nocta" ]] || { echo "not a file: $nocta" >&2; exit 2; }
 openssl=$sdk/bin/openssl.exe
 [[ -f "$openssl" ]] || { echo "no openssl.exe in $sdk/bin (the Windows SDK)" >&2; exit 2; }
@@ -45,41 +48,49 @@ wine "$nocta" encrypt --key-backup "$(winepath -w "$work/key.noctaKey")" \
 blocks=$(((payload_bytes + 469) / 470))
 wine "$nocta" >/dev/null 2>&1 || true # the first start of a program fills Wine's caches
 
-# openssl: one process per core, each its own rate of private operations (sign/s, wall clock).
-for ((i = 0; i < cores; ++i)); do
-    wine "$openssl" speed -mr -elapsed -seconds 3 rsa4096 >"$work/openssl-$i.txt" 2>/dev/null &
+# One round: openssl, one process per core, each its own rate of private operations (sign/s, wall
+# clock), then the decryptions, back to back, so that both meet the same load of the machine. The
+# processes start one after another: 4 s each keep the time in which fewer of them run short.
+openssl_round() {
+    local i
+    rm -f "$work"/openssl-*.txt
+    for ((i = 0; i < cores; ++i)); do
+        wine "$openssl" speed -mr -elapsed -seconds 4 rsa4096 >"$work/openssl-$i.txt" 2>/dev/null &
+    done
+    wait
+    local count
+    count=$(cat "$work"/openssl-*.txt | tr -d '\r' | grep -c '^+F2:' || true)
+    [[ "$count" == "$cores" ]] || { echo "openssl speed gave $count of $cores rsa4096 results" >&2; exit 1; }
+    cat "$work"/openssl-*.txt | tr -d '\r' | awk -F: '/^\+F2:/ { sum += $4 } END { printf "%.1f\n", sum }'
+}
+decrypt_round() { # the median of $runs decryptions, in seconds
+    local i start
+    for ((i = 0; i < runs; ++i)); do
+        rm -f "$work/out.xlsx"
+        start=$(now)
+        wine "$nocta" decrypt --key-backup "$(winepath -w "$work/key.noctaKey")" \
+            "$(winepath -w "$work/container.nocta")" -o "$(winepath -w "$work/out.xlsx")" >/dev/null
+        since "$start"
+        cmp -s "$work/payload.xlsx" "$work/out.xlsx" || { echo "the decrypted payload differs" >&2; exit 1; }
+    done | median
+}
+ratios=()
+for ((round = 1; round <= rounds; ++round)); do
+    reference=$(openssl_round)
+    seconds=$(decrypt_round)
+    ratio=$(awk -v r="$reference" -v s="$seconds" -v b="$blocks" 'BEGIN { printf "%.3f", b / s / r }')
+    ratios+=("$ratio")
+    printf 'round %d: openssl.exe %7.1f ops/s, nocta.exe decrypt %.3f s = %7.1f blocks/s, ratio %.2f\n' \
+        "$round" "$reference" "$seconds" "$(awk -v s="$seconds" -v b="$blocks" 'BEGIN { print b / s }')" "$ratio"
 done
-wait
-openssl_rate=$(cat "$work"/openssl-*.txt | tr -d '\r' | awk -F: '/^\+F2:/ { sum += $4; n++ } END { if (n) printf "%.1f", sum; print "" }')
-openssl_count=$(cat "$work"/openssl-*.txt | tr -d '\r' | grep -c '^+F2:' || true)
-[[ "$openssl_count" == "$cores" ]] ||
-    { echo "openssl speed gave $openssl_count of $cores rsa4096 results" >&2; exit 1; }
-
-# nocta: the whole decryption, and for comparison a start that only reads its command line.
-decrypt_times=()
-for ((i = 0; i < runs; ++i)); do
-    rm -f "$work/out.xlsx"
-    start=$(now)
-    wine "$nocta" decrypt --key-backup "$(winepath -w "$work/key.noctaKey")" \
-        "$(winepath -w "$work/container.nocta")" -o "$(winepath -w "$work/out.xlsx")" >/dev/null
-    decrypt_times+=("$(since "$start")")
-    cmp -s "$work/payload.xlsx" "$work/out.xlsx" || { echo "the decrypted payload differs" >&2; exit 1; }
-done
-start_times=()
-for ((i = 0; i < runs; ++i)); do
+start_seconds=$(for ((i = 0; i < runs; ++i)); do
     start=$(now)
     wine "$nocta" >/dev/null 2>&1 || true
-    start_times+=("$(since "$start")")
-done
-decrypt_seconds=$(printf '%s\n' "${decrypt_times[@]}" | median)
-start_seconds=$(printf '%s\n' "${start_times[@]}" | median)
+    since "$start"
+done | median)
+ratio=$(printf '%s\n' "${ratios[@]}" | median)
 
-awk -v cores="$cores" -v reference="$openssl_rate" -v blocks="$blocks" -v seconds="$decrypt_seconds" \
-    -v startup="$start_seconds" -v runs="$runs" 'BEGIN {
-    ours = blocks / seconds
-    printf "cores                                        %d\n", cores
-    printf "openssl.exe speed rsa4096, %d processes       %.1f private ops/s\n", cores, reference
-    printf "nocta.exe decrypt, 1 MiB (%d RSA blocks)    %.3f s (median of %d) = %.1f blocks/s\n", blocks, seconds, runs, ours
-    printf "ratio                                        %.2f (goal >= 0.9)\n", ours / reference
-    printf "  start of nocta.exe under Wine alone        %.3f s; without it %.1f blocks/s, ratio %.2f\n", startup, blocks / (seconds - startup), blocks / (seconds - startup) / reference
+awk -v cores="$cores" -v ratio="$ratio" -v rounds="$rounds" -v blocks="$blocks" -v startup="$start_seconds" 'BEGIN {
+    printf "cores %d, 1 MiB container = %d RSA-4096 blocks, start of nocta.exe under Wine alone %.3f s\n", cores, blocks, startup
+    printf "ratio (median of %d rounds)  %.2f (goal >= 0.9)\n", rounds, ratio
 }'
