@@ -5,7 +5,8 @@
 #
 # Wine now and then does not end a process after main() has returned. A run that printed its
 # passing summary and has not ended $DORMELO_WINE_EXIT_GRACE seconds later (default 20) is ended and
-# made again in a new prefix, at most twice; it passes only when a run ends by itself.
+# made again in a new prefix, at most twice; it passes only when a run ends by itself. Each such
+# hang is added as a line to $DORMELO_WINE_HANG_LOG, if set.
 set -euo pipefail
 
 program=${1:?usage: run_windows_program.sh PROGRAM.exe SDK_DLL_FOLDER SCREENSHOT_FOLDER}
@@ -20,7 +21,9 @@ mkdir "$work/requests"
 export DORMELO_SCREEN_SHOT_REQUESTS="$(winepath -w "$work/requests")"
 
 for attempt in 1 2 3; do
-    ((attempt == 1)) || wine_desktop_new_prefix
+    if ((attempt > 1)); then
+        wine_desktop_new_prefix
+    fi
     : >"$work/output"
     wine "$program" >"$work/output" 2>&1 &
     run=$!
@@ -46,6 +49,8 @@ for attempt in 1 2 3; do
         exit "$code"
     fi
     echo "run_windows_program: $(basename "$program") did not exit after passing (run $attempt); ended" >&2
+    # Counted with the hangs of the other test programs (scripts/wine-run).
+    [[ -n "${DORMELO_WINE_HANG_LOG:-}" ]] && basename "$program" >>"$DORMELO_WINE_HANG_LOG"
     wineserver -k 2>/dev/null || true
     wait "$run" || true
 done

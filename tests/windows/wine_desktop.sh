@@ -33,12 +33,14 @@ wine_desktop_start() {
 # A new prefix: its Credential Manager, settings, file types and named pipes are this run's alone.
 # Its desktop must be started with DISPLAY set, or later windows fail to be created.
 wine_desktop_new_prefix() {
-    [[ -n "${WINEPREFIX:-}" && "$WINEPREFIX" == "$wine_desktop_work"/* ]] && wineserver -k 2>/dev/null
+    if [[ -n "${WINEPREFIX:-}" && "$WINEPREFIX" == "$wine_desktop_work"/* ]]; then
+        wineserver -k 2>/dev/null || true
+    fi
     export WINEPREFIX=$(mktemp -d "$wine_desktop_work/prefix.XXXX")
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    wineboot -i >/dev/null 2>&1
+    wineboot -i >/dev/null 2>&1 || { echo "wineboot failed in $WINEPREFIX" >&2; return 1; }
     # Wine presents itself as Windows 7 unless told otherwise; the tool is made for 10 and later.
-    wine winecfg -v win10 >/dev/null 2>&1
+    wine winecfg -v win10 >/dev/null 2>&1 || { echo "winecfg failed in $WINEPREFIX" >&2; return 1; }
 }
 
 wine_desktop_stop() {
