@@ -86,7 +86,7 @@ int runApplication(int& argc, char** argv, const ApplicationSettings& settings) 
             shown->raise();
         });
     } catch (...) {
-        return dormelo::failStartup(std::current_exception());
+        return dormelo::failStartup(std::current_exception(), settings.tellFailedStart);
     }
     return QApplication::exec();
 }

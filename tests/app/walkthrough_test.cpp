@@ -164,8 +164,9 @@ protected:
     void chooseContainer(const QString& path) {
         dialogs->answerNext(path);
         ASSERT_TRUE(ui.click(QStringLiteral("chooseFileButton"), 10000));
-        ASSERT_TRUE(waitUntil([&] { return ui.text(QStringLiteral("filePathLabel")) == path; }))
-            << ui.text(QStringLiteral("filePathLabel")).toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return ui.text(QStringLiteral("filePathLabel")) == QDir::toNativeSeparators(path);
+        })) << ui.text(QStringLiteral("filePathLabel")).toStdString();
     }
 
     // "Speichern" with the name typed into the save dialog; the spreadsheet must arrive unchanged.
@@ -438,8 +439,9 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(dropped)});
     EXPECT_EQ(ui.drop(data), Qt::CopyAction);
-    ASSERT_TRUE(waitUntil([&] { return ui.text(QStringLiteral("filePathLabel")) == dropped; }))
-        << ui.text(QStringLiteral("filePathLabel")).toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return ui.text(QStringLiteral("filePathLabel")) == QDir::toNativeSeparators(dropped);
+    })) << ui.text(QStringLiteral("filePathLabel")).toStdString();
     ASSERT_TRUE(shows("saveButton"));
     picture(QStringLiteral("dropped-container"));
 
