@@ -43,8 +43,11 @@ wine_desktop_new_prefix() {
     wine winecfg -v win10 >/dev/null 2>&1 || { echo "winecfg failed in $WINEPREFIX" >&2; return 1; }
 }
 
+# Ends only this run's own prefix: the one in WINEPREFIX before may be shared by other tests.
 wine_desktop_stop() {
-    [[ -n "${WINEPREFIX:-}" ]] && wineserver -k 2>/dev/null
+    if [[ -n "$wine_desktop_work" && "${WINEPREFIX:-}" == "$wine_desktop_work"/* ]]; then
+        wineserver -k 2>/dev/null
+    fi
     [[ -n "$wine_desktop_xvfb" ]] && kill "$wine_desktop_xvfb" 2>/dev/null
     return 0
 }
