@@ -63,13 +63,16 @@ openssl_round() {
     [[ "$count" == "$cores" ]] || { echo "openssl speed gave $count of $cores rsa4096 results" >&2; exit 1; }
     cat "$work"/openssl-*.txt | tr -d '\r' | awk -F: '/^\+F2:/ { sum += $4 } END { printf "%.1f\n", sum }'
 }
+# Windows paths made once: winepath is a Wine program too, and would be timed with the decryption.
+key_path=$(winepath -w "$work/key.noctaKey")
+container_path=$(winepath -w "$work/container.nocta")
+out_path=$(winepath -w "$work/out.xlsx")
 decrypt_round() { # the median of $runs decryptions, in seconds
     local i start
     for ((i = 0; i < runs; ++i)); do
         rm -f "$work/out.xlsx"
         start=$(now)
-        wine "$nocta" decrypt --key-backup "$(winepath -w "$work/key.noctaKey")" \
-            "$(winepath -w "$work/container.nocta")" -o "$(winepath -w "$work/out.xlsx")" >/dev/null
+        wine "$nocta" decrypt --key-backup "$key_path" "$container_path" -o "$out_path" >/dev/null
         since "$start"
         cmp -s "$work/payload.xlsx" "$work/out.xlsx" || { echo "the decrypted payload differs" >&2; exit 1; }
     done | median
