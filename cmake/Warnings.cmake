@@ -20,5 +20,11 @@ function(dormelo_target_defaults target)
   if(NOT DORMELO_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
   endif()
-  target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
+  if(WIN32)
+    # MinGW-w64 keeps the stack protector's and _FORTIFY_SOURCE's checks in libssp, which GCC
+    # links only when the flag is given to the link as well. RELRO is ELF's; PE has no such thing.
+    target_link_options(${target} PRIVATE -fstack-protector-strong)
+  else()
+    target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
+  endif()
 endfunction()

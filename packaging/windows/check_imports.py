@@ -4,8 +4,11 @@
     check_imports.py FOLDER [--system-dir DIR]... [--list]
 
 Reads the import table (and delay-load table) of every .exe and .dll under FOLDER and fails,
-naming the importer and the library, when an imported library is neither in FOLDER, nor beside
-the importer, nor a library of Windows (an API set, or a file in one of the --system-dir folders).
+naming the importer and the library, when an imported library is neither in FOLDER itself (beside
+the program) nor a library of Windows (an API set, or a file in one of the --system-dir folders).
+A library beside a plugin that imports it does not count: Windows looks for the libraries of a
+loaded library in the program's folder, the system folders and PATH (the standard search order,
+which Qt's plugin loader keeps), not in that library's own folder.
 The C++ runtime counts as missing even where the build machine has it in System32: a physician's
 machine need not. --list prints every file's imports.
 
@@ -103,10 +106,9 @@ def problems(folder, system_dirs, listing=None):
         needed = imports(binary.read_bytes())
         if listing is not None:
             listing.append(f"{relative}: {', '.join(needed) or '-'}")
-        beside_importer = {path.name.lower() for path in binary.parent.iterdir()}
         for name in needed:
             lower = name.lower()
-            if not (is_api_set(lower) or lower in beside_program or lower in beside_importer or lower in system):
+            if not (is_api_set(lower) or lower in beside_program or lower in system):
                 found.append((relative, name))
     return found
 

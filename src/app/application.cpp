@@ -91,7 +91,7 @@ int runApplication(int& argc, char** argv, const ApplicationSettings& settings) 
     } catch (...) {
         // The starts waiting for this one go on by themselves while it reports its failure.
         instance.close();
-        return dormelo::failStartup(std::current_exception());
+        return dormelo::failStartup(std::current_exception(), settings.tellFailedStart);
     }
     return QApplication::exec();
 }

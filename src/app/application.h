@@ -3,9 +3,11 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "app/startup.h"
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 namespace dormelo {
 
@@ -14,6 +16,8 @@ struct ApplicationSettings {
     QString crashReportDsn;
     // The window's QML.
     QUrl windowRoot = MainWindow::defaultRoot();
+    // How a failed start is told beyond its console line (failStartup).
+    std::function<void(const QString&)> tellFailedStart = showStartupFailure;
 };
 
 // Start-up: the hand-over to a running instance, platform services, crash reporting, the update

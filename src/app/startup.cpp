@@ -40,7 +40,16 @@ bool registerService(const char* name, const std::function<void()>& setUp) {
     return false;
 }
 
-int failStartup(std::exception_ptr failure) {
+void showStartupFailure([[maybe_unused]] const QString& text) {
+#ifdef Q_OS_WIN
+    // The program has no console there: without a message box a failed start just ends.
+    const std::wstring message = text.toStdWString();
+    const std::wstring title = QCoreApplication::applicationName().toStdWString();
+    ::MessageBoxW(nullptr, message.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+#endif
+}
+
+int failStartup(std::exception_ptr failure, const std::function<void(const QString&)>& tell) {
     CrashReporter& reporter = CrashReporter::instance();
     const bool kept = reporter.keepForNextStart(std::move(failure));
     const char* line = kept ? "Das Programm konnte nicht gestartet werden. Ein Fehlerbericht wird beim "
@@ -48,12 +57,7 @@ int failStartup(std::exception_ptr failure) {
                             : "Das Programm konnte nicht gestartet werden.";
     std::fprintf(stderr, "%s\n", line);
     std::fflush(stderr);
-#ifdef Q_OS_WIN
-    // The program has no console there: without a message box a failed start just ends.
-    const std::wstring text = QString::fromUtf8(line).toStdWString();
-    const std::wstring title = QCoreApplication::applicationName().toStdWString();
-    ::MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-#endif
+    tell(QString::fromUtf8(line));
     // Reports kept by earlier starts went out as this one began; they get a short while for their
     // answer, and whatever is not answered by then is sent again at the next start.
     reporter.finishSending(startupSendBound);

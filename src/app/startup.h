@@ -21,10 +21,16 @@ QString argumentsLine(const QStringList& arguments);
 // start-up goes on. Returns whether the set-up succeeded.
 bool registerService(const char* name, const std::function<void()>& setUp);
 
+// Tells the user of a failed start where no console is seen: a message box on Windows, where the
+// program has no console; nothing elsewhere (the console line suffices).
+void showStartupFailure(const QString& text);
+
 // Start-up failed and the process is about to end: the crash report is kept for the next start
-// (the event loop that would send it never runs), one console line says so, and reports of earlier
-// starts still on their way get at most startupSendBound for their answer. Returns the exit code.
-int failStartup(std::exception_ptr failure);
+// (the event loop that would send it never runs), one console line says so and `tell` shows it,
+// and reports of earlier starts still on their way get at most startupSendBound for their answer.
+// Returns the exit code.
+int failStartup(std::exception_ptr failure,
+                const std::function<void(const QString&)>& tell = showStartupFailure);
 inline constexpr std::chrono::seconds startupSendBound{3};
 
 } // namespace dormelo

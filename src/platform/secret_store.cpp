@@ -58,9 +58,11 @@ QCoro::Task<bool> QtKeychainEntries::remove(QString name) {
 KeychainSecretStore::KeychainSecretStore(QString service)
     : KeychainSecretStore(std::make_shared<QtKeychainEntries>(service), service) {}
 
-KeychainSecretStore::KeychainSecretStore(std::shared_ptr<KeyringEntries> entries, QString service)
+KeychainSecretStore::KeychainSecretStore(std::shared_ptr<KeyringEntries> entries, QString service,
+                                         BareNames bareNames)
     : m_entries(std::move(entries))
-    , m_service(std::move(service)) {}
+    , m_service(std::move(service))
+    , m_bareNames(bareNames) {}
 
 QString KeychainSecretStore::entryName(const QString& name) const {
     return m_service + u'/' + name;
@@ -227,7 +229,7 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString name) {
 
 QCoro::Task<SecretStore::CheckedRead> KeychainSecretStore::readChecked(QString name) {
     const StoredValue stored = co_await readValue(entryName(name));
-    if (stored.failed || stored.head) {
+    if (stored.failed || stored.head || m_bareNames == BareNames::notTheTools) {
         co_return CheckedRead{stored.value, stored.failed};
     }
     // Installed versions wrote under the bare name.
@@ -251,7 +253,7 @@ QCoro::Task<bool> KeychainSecretStore::write(QString name, QString value) {
         co_return false;
     }
     // An entry of an installed version that was never moved holds the replaced value.
-    if (!current.value) {
+    if (!current.value && m_bareNames == BareNames::ofInstalledVersions) {
         co_await removeValue(name);
     }
     co_return true;
@@ -259,9 +261,11 @@ QCoro::Task<bool> KeychainSecretStore::write(QString name, QString value) {
 
 QCoro::Task<bool> KeychainSecretStore::remove(QString name) {
     // The bare name first: once the own entry is gone, a read would move an old value back.
-    const bool oldRemoved = co_await removeValue(name);
-    if (!oldRemoved) {
-        co_return false;
+    if (m_bareNames == BareNames::ofInstalledVersions) {
+        const bool oldRemoved = co_await removeValue(name);
+        if (!oldRemoved) {
+            co_return false;
+        }
     }
     co_return co_await removeValue(entryName(name));
 }

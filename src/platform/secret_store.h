@@ -71,16 +71,26 @@ private:
 // under "<entry>.a.part1" ... A new value goes into the other slot and the header switches last,
 // so a write that fails or is cut off at any point leaves the old value whole.
 //
-// Installed versions wrote under the bare name, with parts "<name>.part1" ... and a header without
-// a slot. Reading a name that has no entry of its own moves such a value over; removing a name
-// removes both.
+// Installed versions for Linux wrote under the bare name, with parts "<name>.part1" ... and a header
+// without a slot. Reading a name that has no entry of its own moves such a value over; removing a
+// name removes both. No version wrote bare names on Windows, where such a name is not the tool's:
+// QtKeychain names a credential by its key alone, so "api_token" there is shared by every program
+// that uses QtKeychain. The store reads, writes and removes only its own names there.
 class KeychainSecretStore final : public SecretStore {
 public:
     static constexpr int maxPartBytes = 2560;
     static constexpr const char* partHeader = "dormelo-secret-parts:";
 
+    enum class BareNames { ofInstalledVersions, notTheTools };
+#ifdef Q_OS_WIN
+    static constexpr BareNames bareNamesHere = BareNames::notTheTools;
+#else
+    static constexpr BareNames bareNamesHere = BareNames::ofInstalledVersions;
+#endif
+
     explicit KeychainSecretStore(QString service);
-    KeychainSecretStore(std::shared_ptr<KeyringEntries> entries, QString service);
+    KeychainSecretStore(std::shared_ptr<KeyringEntries> entries, QString service,
+                        BareNames bareNames = bareNamesHere);
 
     QCoro::Task<std::optional<QString>> read(QString name) override;
     QCoro::Task<CheckedRead> readChecked(QString name) override;
@@ -116,6 +126,7 @@ private:
 
     std::shared_ptr<KeyringEntries> m_entries;
     QString m_service;
+    BareNames m_bareNames;
 };
 
 } // namespace dormelo

@@ -1,6 +1,7 @@
 // The real program started the way a double-click or a command line starts it: whatever the
 // arguments, it writes its one start-up line and keeps its window open; a second start hands over
 // to the first and ends; the crash reports of starts that fail arrive at a later start.
+#include "platform/single_instance.h"
 #include "support/crash_intake_server.h"
 #include "support/wait.h"
 
@@ -14,20 +15,31 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <vector>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
 // A session of its own: a running tool outside the test is never reached, nor one of another test.
+// On Windows the hand-over pipe is named after the user and the data lie under APPDATA: the session
+// has a user name of its own, which this process takes too (to find the pipe), and its own APPDATA.
 class Session {
 public:
     Session() {
         QFile::setPermissions(m_runtime.path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#ifdef Q_OS_WIN
+        qputenv("USERNAME",
+                QStringLiteral("dormelo-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128)).toUtf8());
+        m_pipe = QStringLiteral("\\\\.\\pipe\\") + dormelo::SingleInstance::defaultName();
+#endif
     }
 
     void start(QProcess& app, const QStringList& arguments,
@@ -35,8 +47,15 @@ public:
                const std::map<QString, QString>& more = {}) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#ifdef Q_OS_WIN
+        environment.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(m_home.path()));
+        // Where the reporting tool keeps its reports (Windows has no variable for the local data).
+        environment.insert(QStringLiteral("DORMELO_TEST_PENDING_FOLDER"),
+                           QDir(m_home.path()).filePath(QStringLiteral("crash-reports")));
+#else
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+#endif
         for (const auto& [name, value] : more) {
             environment.insert(name, value);
         }
@@ -44,14 +63,23 @@ public:
         app.start(program, arguments);
     }
 
-    // The first start's socket, once it listens.
-    [[nodiscard]] bool listening() const { return !QDir(m_runtime.path()).isEmpty(QDir::System); }
+    // The first start's socket (pipe on Windows), once it listens.
+    [[nodiscard]] bool listening() const {
+#ifdef Q_OS_WIN
+        return ::WaitNamedPipeW(m_pipe.toStdWString().c_str(), 1) != 0;
+#else
+        return !QDir(m_runtime.path()).isEmpty(QDir::System);
+#endif
+    }
 
-    [[nodiscard]] QString folder() const { return m_home.path(); }
+    [[nodiscard]] QString folder() const {
+        return m_home.path();
+    }
 
 private:
     QTemporaryDir m_home;
     QTemporaryDir m_runtime;
+    QString m_pipe;
 };
 
 TEST(AppProcess, StartsWithAnyCommandLine) {

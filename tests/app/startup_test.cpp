@@ -197,12 +197,16 @@ TEST(Startup, AWindowThatDoesNotLoadEndsTheStartAndTheNextStartReportsIt) {
         }
         ASSERT_TRUE(failure);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(failStartup(failure), 1);
+        // Told as the message box would (on a desktop it waits for someone to press OK).
+        QStringList told;
+        EXPECT_EQ(failStartup(failure, [&told](const QString& text) { told.append(text); }), 1);
         EXPECT_EQ(
             ownLines(testing::internal::GetCapturedStderr()),
             std::vector<std::string>{
                 "Das Programm konnte nicht gestartet werden. Ein Fehlerbericht wird beim nächsten Start "
                 "gesendet."});
+        EXPECT_EQ(told, QStringList{QStringLiteral("Das Programm konnte nicht gestartet werden. Ein "
+                                                   "Fehlerbericht wird beim nächsten Start gesendet.")});
         QTest::qWait(100);
         EXPECT_EQ(server.requests().size(), sent);
 
@@ -225,9 +229,13 @@ TEST(Startup, AWindowThatDoesNotLoadEndsTheStartAndTheNextStartReportsIt) {
     // Without a report server there is nothing to keep, and the line promises nothing.
     reporter.start(QString());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(failStartup(std::make_exception_ptr(WindowLoadError("kein Fenster"))), 1);
+    QStringList told;
+    EXPECT_EQ(failStartup(std::make_exception_ptr(WindowLoadError("kein Fenster")),
+                          [&told](const QString& text) { told.append(text); }),
+              1);
     EXPECT_EQ(ownLines(testing::internal::GetCapturedStderr()),
               std::vector<std::string>{"Das Programm konnte nicht gestartet werden."});
+    EXPECT_EQ(told, QStringList{QStringLiteral("Das Programm konnte nicht gestartet werden.")});
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("pending"))).entryList(QDir::Files).isEmpty());
 }
 

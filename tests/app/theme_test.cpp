@@ -7,6 +7,9 @@
 #include "pages/components/theme/md3/scheme_tonal_spot.h"
 #include "pages/components/theme/md3/tonal_palette.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMetaProperty>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -363,6 +366,13 @@ TEST(AppTheme, RolesReachQmlThroughTheGadget) {
     EXPECT_EQ(meta.property(index).readOnGadget(&light.colors).value<QColor>(),
               light.colors.onPrimaryContainer);
     EXPECT_EQ(meta.propertyCount(), 37);
+}
+
+// The pages' text is set in the system's default face: the platform the tests run on must find the
+// system's fonts (on Windows the offscreen platform looks only in QT_QPA_FONTDIR).
+TEST(AppTheme, TheSystemsFontsAreThereForTheText) {
+    EXPECT_FALSE(QFontDatabase::families().isEmpty());
+    EXPECT_GT(QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("Entschlüsseln")), 0);
 }
 
 } // namespace

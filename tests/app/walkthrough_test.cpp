@@ -173,8 +173,9 @@ protected:
     void chooseContainer(const QString& path) {
         dialogs->answerNext(path);
         ASSERT_TRUE(ui.click(QStringLiteral("chooseFileButton"), 10000));
-        ASSERT_TRUE(waitUntil([&] { return ui.text(QStringLiteral("filePathLabel")) == path; }))
-            << ui.text(QStringLiteral("filePathLabel")).toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return ui.text(QStringLiteral("filePathLabel")) == QDir::toNativeSeparators(path);
+        })) << ui.text(QStringLiteral("filePathLabel")).toStdString();
     }
 
     // "Speichern" with the name typed into the save dialog; the spreadsheet must arrive unchanged.
@@ -188,26 +189,8 @@ protected:
         EXPECT_EQ(readWhole(target), diary()) << "the saved spreadsheet differs from the exported one";
     }
 
-    // The open message dialog whose text begins so, waiting for it; null when none opens.
     QQuickItem* message(const QString& beginning, int timeoutMs = 10000) const {
-        QQuickItem* dialog = nullptr;
-        waitUntil(
-            [&] {
-                for (QQuickItem* text : ui.all(QStringLiteral("messageText"))) {
-                    if (text->property("text").toString().startsWith(beginning)) {
-                        dialog = text;
-                        // Up to the dialog's own frame, which holds its buttons.
-                        while (dialog->parentItem() != nullptr &&
-                               !dialog->parentItem()->inherits("QQuickOverlay")) {
-                            dialog = dialog->parentItem();
-                        }
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-        return dialog;
+        return ui.message(beginning, timeoutMs);
     }
 
     // Presses a button of the message dialog whose text begins so.
@@ -467,8 +450,9 @@ TEST_F(Walkthrough, FromRegistrationToTheHandout) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(dropped)});
     EXPECT_EQ(ui.drop(data), Qt::CopyAction);
-    ASSERT_TRUE(waitUntil([&] { return ui.text(QStringLiteral("filePathLabel")) == dropped; }))
-        << ui.text(QStringLiteral("filePathLabel")).toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return ui.text(QStringLiteral("filePathLabel")) == QDir::toNativeSeparators(dropped);
+    })) << ui.text(QStringLiteral("filePathLabel")).toStdString();
     ASSERT_TRUE(shows("saveButton"));
     picture(QStringLiteral("dropped-container"));
 

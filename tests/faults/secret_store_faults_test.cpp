@@ -50,23 +50,26 @@ struct Counts {
 
 class SecretStoreFaults : public ::testing::Test {
 protected:
+    // Over the format of every installed version, Linux's bare names included.
+    KeychainSecretStore storeOfTheTool() const {
+        return {m_keyring, service, KeychainSecretStore::BareNames::ofInstalledVersions};
+    }
+
     // The keyring as an earlier run of the tool left it.
     void store(const Before& before) {
         m_keyring = std::make_shared<ScriptedKeyringEntries>();
         if (before.value) {
             const bool written =
                 before.format == Format::current
-                    ? runTask(KeychainSecretStore(m_keyring, service).write(name, *before.value))
+                    ? runTask(storeOfTheTool().write(name, *before.value))
                     : runTask(test::writeAsInstalledVersion(*m_keyring, name, *before.value));
             ASSERT_TRUE(written);
         }
         m_keyring->restart();
     }
 
-    bool write(const QString& value) {
-        return runTask(KeychainSecretStore(m_keyring, service).write(name, value));
-    }
-    std::optional<QString> read() { return runTask(KeychainSecretStore(m_keyring, service).read(name)); }
+    bool write(const QString& value) { return runTask(storeOfTheTool().write(name, value)); }
+    std::optional<QString> read() { return runTask(storeOfTheTool().read(name)); }
 
     std::optional<QString> readAtNextStart() {
         m_keyring->restart();

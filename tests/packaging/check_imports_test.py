@@ -101,9 +101,11 @@ class InstallTree(unittest.TestCase):
             ("delay-loaded library missing",
              lambda: self.put(self.root / "imageformats/qjpeg.dll", ["Qt6Core.dll", "jpeg62.dll"], ["libwebp.dll"]),
              [("imageformats/qjpeg.dll", "libwebp.dll")]),
-            ("library beside the plugin that needs it", lambda: (
+            # Windows does not search the plugin's own folder for the libraries the plugin needs.
+            ("library only beside the plugin that needs it", lambda: (
                 self.put(self.root / "imageformats/qjpeg.dll", ["Qt6Core.dll", "turbojpeg.dll"]),
-                self.put(self.root / "imageformats/turbojpeg.dll", ["KERNEL32.dll"])), []),
+                self.put(self.root / "imageformats/turbojpeg.dll", ["KERNEL32.dll"])),
+             [("imageformats/qjpeg.dll", "turbojpeg.dll")]),
         ]
         for name, change, expected in cases:
             with self.subTest(name):

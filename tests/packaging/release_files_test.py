@@ -177,10 +177,22 @@ class WindowsWorkflow(unittest.TestCase):
         self.assertIn("ImageVersion", self.commands)
         self.assertIn("hashFiles('vcpkg.json')", restore["with"]["key"])
 
-    def test_tests_the_program_and_makes_the_installer(self):
+    def test_tests_the_program_and_makes_the_installer_from_the_checked_tree(self):
         self.assertIn("ctest --preset windows-msvc-tests", self.commands)
+        self.assertRegex(self.commands, r"cmake --install build-windows-msvc-release .*--prefix build-windows-msvc-release/installer-stage")
         self.assertRegex(self.commands, r"check_imports\.py build-windows-msvc-release/installer-stage")
-        self.assertRegex(self.commands, r"cmake --build --preset windows-msvc-release --target installer")
+        steps = self.workflow["jobs"]["build"]["steps"]
+        upload = next(step for step in steps if step.get("uses", "").startswith("actions/upload-artifact@"))
+        self.assertIn("build-windows-msvc-release/installer-stage", upload["with"]["path"])
+        self.assertIn("build-windows-msvc-release/installer-version.txt", upload["with"]["path"])
+        # The same script as the build's target `installer`, over that tree, with Linux's NSIS.
+        installer = self.workflow["jobs"]["installer"]
+        self.assertEqual(installer["needs"], "build")
+        download = next(step for step in installer["steps"] if step.get("uses", "").startswith("actions/download-artifact@"))
+        self.assertEqual(download["with"]["name"], upload["with"]["name"])
+        commands = "\n".join(step.get("run", "") for step in installer["steps"])
+        self.assertIn("install nsis", commands.replace("-y -q --no-install-recommends ", ""))
+        self.assertRegex(commands, r"make_installer\.py " + re.escape(download["with"]["path"]) + "/installer-stage")
 
 
 class VersionText(unittest.TestCase):
@@ -323,30 +335,28 @@ class VersionResource(unittest.TestCase):
         self.assertTrue(version_text.startswith(strings["FileVersion"].rsplit(".", 1)[0]))
 
     def test_scripts_read_the_same_wherever_the_folders_lie(self):
-        # rc.exe reads a script without a code-page pragma in the ANSI code page, Inno Setup without a
-        # byte order mark too (before 6.3): a folder name with umlauts comes out garbled.
+        # rc.exe reads a script without a code-page pragma in the ANSI code page: a folder name with
+        # umlauts would come out garbled.
         resource = (BUILD / "packaging/dormelo-decoder-tool.rc").read_bytes()
         self.assertTrue(resource.isascii(), "the version resource script is not pure ASCII")
-        installer = (BUILD / "packaging/dormelo-decoder-tool.iss").read_bytes()
-        self.assertTrue(installer.startswith(b"\xef\xbb\xbf"), "the installer script has no UTF-8 byte order mark")
-        installer.decode("utf-8")
 
 
 class InstallerScript(unittest.TestCase):
     def setUp(self):
-        self.script = (SOURCE / "packaging/windows/dormelo-decoder-tool.iss.in").read_text(encoding="utf-8-sig")
-        self.setup = dict(re.findall(r"^(\w+)=(.*)$", self.script.split("[Setup]", 1)[1].split("\n[", 1)[0],
-                                     re.MULTILINE))
+        self.script = (SOURCE / "packaging/windows/dormelo-decoder-tool.nsi").read_text(encoding="utf-8-sig")
 
     def test_installs_the_x64_program_where_the_shipped_qt_runs(self):
-        self.assertEqual(self.setup.get("ArchitecturesAllowed"), "x64os")
-        self.assertEqual(self.setup.get("ArchitecturesInstallIn64BitMode"), "x64os")
+        # A 64-bit installer: it does not start on 32-bit Windows, and sees the 64-bit registry.
+        self.assertRegex(self.script, r"(?m)^Target amd64-unicode$")
         # Qt 6.4 runs on Windows 10 1809 (build 17763) and later; Qt's pin is in vcpkg.json.
         qt = next(entry for entry in load_json(SOURCE / "vcpkg.json")["overrides"] if entry["name"] == "qtbase")
         self.assertTrue(qt["version"].startswith("6.4."))
-        self.assertEqual(self.setup.get("MinVersion"), "10.0.17763")
-        # x64os is Inno Setup 6.3's name; an older compiler must stop rather than guess.
-        self.assertIn("#if VER < EncodeVer(6,3,0)", self.script)
+        self.assertIn("${AtLeastBuild} 17763", self.script)
+        self.assertIn("!insertmacro RequireSupportedWindows", self.script.split("Function .onInit", 1)[1])
+
+    def test_is_read_as_utf8(self):
+        self.assertTrue((SOURCE / "packaging/windows/dormelo-decoder-tool.nsi").read_bytes().startswith(b"\xef\xbb\xbf"))
+        self.assertRegex(self.script, r"(?m)^Unicode true$")
 
 
 if __name__ == "__main__":

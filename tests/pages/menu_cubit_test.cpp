@@ -15,6 +15,7 @@
 #include "support/fuse_mount.h"
 #include "support/in_memory_secret_store.h"
 #include "support/local_backend.h"
+#include "support/owner_only.h"
 #include "support/recording_url_launcher.h"
 #include "support/run_task.h"
 #include "support/scripted_file_dialogs.h"
@@ -834,8 +835,7 @@ TEST_F(MenuCubitTest, ExportWritesTheBackupForItsOwnerOnly) {
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), sharedBackup().toUtf8());
-    EXPECT_EQ(written.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(test::readableByOwnerOnly(path));
 }
 
 // The backup is the physician's only copy of the private key: a file that was not written is

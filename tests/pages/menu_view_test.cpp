@@ -13,6 +13,7 @@
 #include "support/scripted_file_dialogs.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -684,8 +685,11 @@ TEST_F(MenuViewTest, AboutPasswordAndExportFolderDialogs) {
         EXPECT_EQ(harness.text("defaultExportPathText"), "Kein Standardspeicherort festgelegt");
         dialogs->answerNext(QStringLiteral("/home/praxis/Auswertungen"));
         harness.click("defaultExportPathSelect");
-        EXPECT_TRUE(
-            waitUntil([&] { return harness.text("defaultExportPathText") == "/home/praxis/Auswertungen"; }));
+        // Shown with the system's separators.
+        EXPECT_TRUE(waitUntil([&] {
+            return harness.text("defaultExportPathText") ==
+                   QDir::toNativeSeparators(QStringLiteral("/home/praxis/Auswertungen"));
+        }));
         EXPECT_TRUE(waitOpened(harness, "defaultExportPathDialog"));
         harness.screenshot(QStringLiteral("default-export-path"));
         EXPECT_EQ(runTask(settingsRepository->get()).defaultExportFilePath, "/home/praxis/Auswertungen");

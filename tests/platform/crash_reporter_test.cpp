@@ -345,8 +345,14 @@ TEST_F(CrashReporterTest, NothingIsSentWhileReportingIsOff) {
 TEST_F(CrashReporterTest, TerminateKeepsTheReportAndTheNextStartSendsIt) {
     GTEST_FLAG_SET(death_test_style, "fast");
     CrashIntakeServer server;
+    // On Windows the dying statement runs in a new process of this program, which runs this test up
+    // to here with a fixture and folder of its own: it is told this one's.
+    if (qEnvironmentVariableIsEmpty("DORMELO_TEST_PENDING_FOLDER")) {
+        qputenv("DORMELO_TEST_PENDING_FOLDER", m_pending.path().toUtf8());
+    }
     EXPECT_DEATH(
         {
+            CrashReporter::instance().setPendingFolder(qEnvironmentVariable("DORMELO_TEST_PENDING_FOLDER"));
             CrashReporter::instance().start(server.dsn());
             try {
                 throw StateError("unrecoverable");
@@ -355,6 +361,7 @@ TEST_F(CrashReporterTest, TerminateKeepsTheReportAndTheNextStartSendsIt) {
             }
         },
         "report kept for the next start");
+    qunsetenv("DORMELO_TEST_PENDING_FOLDER");
     ASSERT_EQ(QDir(m_pending.path()).entryList({"*.envelope"}, QDir::Files).size(), 1);
     EXPECT_TRUE(server.requests().empty());
 

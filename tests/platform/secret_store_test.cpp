@@ -10,6 +10,11 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <string>
+#ifdef Q_OS_WIN
+#include <windows.h>
+// wincred.h needs windows.h before it.
+#include <wincred.h>
+#endif
 
 namespace dormelo {
 namespace {
@@ -75,7 +80,7 @@ TEST(SecretStoreEntries, EveryEntryIsNamedAfterTheToolAndAReplacementLeavesNoOth
         for (const auto& replacement : replacements) {
             SCOPED_TRACE(std::string(before.label) + " replaced by " + replacement.label);
             const auto keyring = std::make_shared<test::ScriptedKeyringEntries>();
-            KeychainSecretStore store(keyring, service);
+            KeychainSecretStore store(keyring, service, KeychainSecretStore::BareNames::ofInstalledVersions);
             ASSERT_EQ(store.entryName(name), entry);
             ASSERT_TRUE(before.ofInstalledVersion
                             ? test::runTask(test::writeAsInstalledVersion(*keyring, name, before.value))
@@ -101,7 +106,7 @@ TEST(SecretStoreEntries, ValuesOfInstalledVersionsMoveToTheNamesOfTheTool) {
         const auto keyring = std::make_shared<test::ScriptedKeyringEntries>();
         ASSERT_TRUE(
             test::runTask(test::writeAsInstalledVersion(*keyring, QStringLiteral("api_token"), value)));
-        KeychainSecretStore store(keyring, service);
+        KeychainSecretStore store(keyring, service, KeychainSecretStore::BareNames::ofInstalledVersions);
         EXPECT_EQ(test::runTask(store.read(QStringLiteral("api_token"))), value);
         for (const QString& stored : keyring->entries().keys()) {
             EXPECT_TRUE(stored.startsWith(service + QStringLiteral("/api_token"))) << stored.toStdString();
@@ -127,8 +132,23 @@ protected:
     }
     bool remove(const QString& name) { return test::runTask(m_store.remove(name)); }
 
-    // Asked of the Secret Service itself, past QtKeychain: the names of all entries of the service.
+    // Asked of the keyring itself, past QtKeychain: the names of all entries of the service.
     QStringList storedNames() const {
+#ifdef Q_OS_WIN
+        // Credential Manager: QtKeychain's target name is the entry name, which starts with the service.
+        QStringList names;
+        DWORD count = 0;
+        PCREDENTIALW* credentials = nullptr;
+        const std::wstring filter = (m_service + QStringLiteral("/*")).toStdWString();
+        if (CredEnumerateW(filter.c_str(), 0, &count, &credentials)) {
+            for (DWORD i = 0; i < count; ++i) {
+                names.append(QString::fromWCharArray(credentials[i]->TargetName));
+            }
+            CredFree(credentials);
+        }
+        names.sort();
+        return names;
+#else
         QProcess tool;
         // secret-tool prints the attributes to its error output.
         tool.setProcessChannelMode(QProcess::MergedChannels);
@@ -144,6 +164,7 @@ protected:
         }
         names.sort();
         return names;
+#endif
     }
 };
 
@@ -210,6 +231,29 @@ TEST_F(KeychainSecretStoreTest, AValueWithAMissingPartIsNothing) {
     EXPECT_EQ(read(name), std::nullopt);
 }
 
+// A bare name is the tool's only where installed versions wrote under it; on Windows it may be any
+// program's, and the tool's own value there lies under its own name only.
+TEST_F(KeychainSecretStoreTest, AnEntryUnderABareNameIsTakenOnlyWhereInstalledVersionsWroteThere) {
+    const QString name = QStringLiteral("token_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString other = QStringLiteral("the value of another program");
+    ASSERT_TRUE(test::runTask(m_entries.write(name, other)));
+    if (KeychainSecretStore::bareNamesHere == KeychainSecretStore::BareNames::notTheTools) {
+        EXPECT_EQ(read(name), std::nullopt);
+        ASSERT_TRUE(write(name, QStringLiteral("own")));
+        EXPECT_EQ(read(name), QStringLiteral("own"));
+        ASSERT_TRUE(remove(name));
+        EXPECT_EQ(test::runTask(m_entries.read(name)).value, other) << "another program's entry was touched";
+        EXPECT_TRUE(test::runTask(m_entries.remove(name)));
+    } else {
+        EXPECT_EQ(read(name), other);
+        EXPECT_EQ(test::runTask(m_entries.read(name)).value, std::nullopt) << "not moved";
+        EXPECT_TRUE(remove(name));
+    }
+    EXPECT_EQ(storedNames(), QStringList());
+}
+
+#ifndef Q_OS_WIN
+// Windows has no installed version, and its bare names would be every program's.
 TEST_F(KeychainSecretStoreTest, ValuesOfInstalledVersionsMoveAndAreRemovedUnderTheirBareNames) {
     const QString token = QStringLiteral(R"({"token":"abc","storedAt":"12/15/2026"})");
     const QString record = longValue(5000, QLatin1Char('Q'));
@@ -235,6 +279,7 @@ TEST_F(KeychainSecretStoreTest, ValuesOfInstalledVersionsMoveAndAreRemovedUnderT
     EXPECT_EQ(storedNames(), QStringList());
     EXPECT_EQ(read(QStringLiteral("private_key")), std::nullopt);
 }
+#endif
 
 } // namespace
 } // namespace dormelo

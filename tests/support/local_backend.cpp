@@ -40,12 +40,15 @@ LocalBackend::LocalBackend(std::chrono::seconds tokenTtl) {
                    {QStringLiteral("serve"), QStringLiteral("--db"),
                     m_dir.filePath(QStringLiteral("db.sqlite")), QStringLiteral("--outbox"), outboxDir(),
                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--token-ttl"),
-                    QString::number(tokenTtl.count()), QStringLiteral("--log-requests")});
+                     QString::number(tokenTtl.count()), QStringLiteral("--until-stdin-closes"),
+                     QStringLiteral("--log-requests")});
     if (!m_server.waitForStarted(10000)) {
         throw failure(QStringLiteral("cannot start %1: %2").arg(program(), m_server.errorString()));
     }
-    static const QRegularExpression listening(QStringLiteral("^listening on (http://127\\.0\\.0\\.1:\\d+)$"),
-                                              QRegularExpression::MultilineOption);
+    // Windows' C runtime ends the line with "\r\n" (stdout in text mode).
+    static const QRegularExpression listening(
+        QStringLiteral("^listening on (http://127\\.0\\.0\\.1:\\d+)\\r?$"),
+        QRegularExpression::MultilineOption);
     QDeadlineTimer deadline(15000);
     while (m_baseUrl.isEmpty()) {
         const auto match = listening.match(readFile(m_stdoutPath));
@@ -124,15 +127,19 @@ QString LocalBackend::latestMailToken(const QString& email, const QString& kind)
     return {};
 }
 
-void LocalBackend::stop() {
+bool LocalBackend::stop() {
     if (m_server.state() == QProcess::NotRunning) {
-        return;
+        return m_server.exitStatus() == QProcess::NormalExit && m_server.exitCode() == 0;
     }
-    m_server.terminate();
-    if (!m_server.waitForFinished(5000)) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
+    // Closing its stdin asks it to stop (--until-stdin-closes); QProcess::terminate() never reaches a
+    // console program on Windows.
+    m_server.closeWriteChannel();
+    if (m_server.waitForFinished(5000)) {
+        return m_server.exitStatus() == QProcess::NormalExit && m_server.exitCode() == 0;
     }
+    m_server.kill();
+    m_server.waitForFinished(5000);
+    return false;
 }
 
 QString LocalBackend::admin(const QStringList& arguments, const QByteArray& input) {

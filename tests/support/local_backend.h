@@ -38,8 +38,9 @@ public:
     // kind: "verification" or "password-reset"; empty when no such mail was sent.
     [[nodiscard]] QString latestMailToken(const QString& email, const QString& kind) const;
 
-    // Ends the server; later requests find nothing listening.
-    void stop();
+    // Ends the server; later requests find nothing listening. True when it ended by itself on the
+    // stop request, false when it had to be killed.
+    bool stop();
 
 private:
     // Runs an admin command on the database and returns its stdout; throws when it fails.

@@ -248,6 +248,28 @@ public:
         return found;
     }
 
+    // The open message dialog whose text (item "messageText") begins so, waiting for it; null when
+    // none opens. The dialog's own frame, which holds its buttons.
+    [[nodiscard]] QQuickItem* message(const QString& beginning, int timeoutMs = 10000) const {
+        QQuickItem* dialog = nullptr;
+        waitUntil(
+            [&] {
+                for (QQuickItem* text : all(QStringLiteral("messageText"))) {
+                    if (text->property("text").toString().startsWith(beginning)) {
+                        dialog = text;
+                        while (dialog->parentItem() != nullptr &&
+                               !dialog->parentItem()->inherits("QQuickOverlay")) {
+                            dialog = dialog->parentItem();
+                        }
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return dialog;
+    }
+
 private:
     static void collectVisible(QQuickItem* root, const QString& objectName, QList<QQuickItem*>& found) {
         if (root == nullptr || !root->isVisible()) {

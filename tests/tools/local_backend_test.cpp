@@ -386,7 +386,7 @@ TEST(LocalBackendLifetime, StoppedServerDoesNotAnswer) {
     LocalBackend backend;
     const std::string url = backend.baseUrl().toStdString();
     EXPECT_EQ(send(url, "GET", "/api/health").status, 200);
-    backend.stop();
+    EXPECT_TRUE(backend.stop()) << "the server did not end on the stop request";
     EXPECT_EQ(send(url, "GET", "/api/health").status, 0);
 }
 

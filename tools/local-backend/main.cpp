@@ -1,7 +1,7 @@
 // dormelo-local-backend: a local stand-in for the PocketBase server behind the Dormelo Decoder Tool.
 //
 //   dormelo-local-backend [serve] [--db FILE|:memory:] [--port N] [--outbox DIR] [--token-ttl SECONDS]
-//                                 [--tls CERT KEY] [--log-requests]
+//                                 [--tls CERT KEY] [--until-stdin-closes] [--log-requests]
 //   dormelo-local-backend seed-demo|verify EMAIL|sponsor EMAIL IMAGE|create-user EMAIL [--verified]
 //                                 [--public-key KEY]   (operate on --db; create-user reads the password
 //                                                       from the first line of stdin)
@@ -15,7 +15,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,6 +33,7 @@ struct Options {
     std::string outbox = "local-backend-outbox";
     long long tokenTtl = 604800;
     std::optional<std::pair<std::string, std::string>> tls;
+    bool untilStdinCloses = false;
     bool verified = false;
     std::string publicKey;
     bool logRequests = false;
@@ -77,6 +81,8 @@ Options parse(int argc, char** argv) {
             options.tls = std::pair{cert, value(arg)};
         } else if (arg == "--log-requests") {
             options.logRequests = true;
+        } else if (arg == "--until-stdin-closes") {
+            options.untilStdinCloses = true;
         } else if (arg == "--verified") {
             options.verified = true;
         } else if (arg == "--public-key") {
@@ -157,7 +163,31 @@ int serve(Store& store, const Options& options) {
                                        options.logRequests});
     static_cast<void>(server.bind(options.port));
     std::cout << "listening on " << server.baseUrl() << std::endl;
-    return server.run() ? 0 : 1;
+    // The stop request of a parent that cannot signal: on Windows a console program gets no
+    // terminate message. The reader stays blocked in read() when the server ends otherwise, so it
+    // touches the server only under the lock, and only until run() has returned.
+    static std::mutex running;
+    static bool finished = false;
+    if (options.untilStdinCloses) {
+        std::thread([&server] {
+            std::cin.ignore(std::numeric_limits<std::streamsize>::max());
+            // Repeated: a stop before the listen loop has begun does nothing.
+            for (;;) {
+                {
+                    const std::lock_guard lock(running);
+                    if (finished) {
+                        return;
+                    }
+                    server.stop();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }).detach();
+    }
+    const bool served = server.run();
+    const std::lock_guard lock(running);
+    finished = true;
+    return served ? 0 : 1;
 }
 
 int run(const Options& options) {

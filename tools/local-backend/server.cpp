@@ -55,6 +55,10 @@ bool Server::run() {
     return m_http->listen_after_bind();
 }
 
+void Server::stop() {
+    m_http->stop();
+}
+
 void Server::route() {
     if (m_options.logRequests) {
         // Tests count what reached the server; the handler threads share stdout.

@@ -39,8 +39,10 @@ public:
     // Binds 127.0.0.1:port (0 picks a free one) and returns the port.
     [[nodiscard]] int bind(int port);
     [[nodiscard]] std::string baseUrl() const { return m_baseUrl; }
-    // Serves until the process ends.
+    // Serves until stop() or the end of the process.
     bool run();
+    // Ends run() from another thread; before run() has begun listening it does nothing.
+    void stop();
 
 private:
     using Handler = void (Server::*)(const httplib::Request&, httplib::Response&);
