@@ -52,7 +52,7 @@ else()
   endif()
   set(ENV{_DORMELO_WINDOWS_SDK_ROOT} "${_sdk}")
 endif()
-set(DORMELO_WINDOWS_SDK_ROOT "${_sdk}")
+set(DORMELO_WINDOWS_SDK_ROOT "${_sdk}" CACHE INTERNAL "The unpacked Windows SDK")
 # Test programs (ctest, GoogleTest's discovery) run under Wine, with the SDK's DLLs.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   get_filename_component(_source "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)

@@ -9,7 +9,7 @@
 # Each entry: label, test program, a regular expression of the program's test names.
 set(DORMELO_WINDOWS_TEST_LABELS
   "windows-lacks-tools|handout_layout_test|^HandoutLayout\\.(ABlockThatDoesNotFit|AGapAtAPageBreak|TwentyPages|RowsShareTheWidth)"
-  "windows-lacks-tools|handout_repository_test|^Handout\\."
+  "windows-lacks-tools|handout_repository_test|^Handout(Repository\\.WorkerThreadsMakeHandoutsSideBySide$|\\.)"
   "windows-lacks-tools|qr_image_test|^QrImage\\.AccountIdOf15Characters"
   "windows-lacks-tools|menu_cubit_test|^MenuCubitTest\\.HandoutCarriesTheAccountInItsQrCode$"
   "windows-lacks-tools|menu_cubit_test|^MenuCubitTest\\.ExportToAMediumWithoutPermissionsIsWritten$"

@@ -13,9 +13,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <dormelo/build_settings.h>
 #include <gtest/gtest.h>
-#include <thread>
+#include <memory>
 
 namespace {
 
@@ -253,10 +254,16 @@ TEST(HandoutRepository, WorkerThreadsMakeHandoutsSideBySide) {
     const HandoutRepository repository = makeRepository();
     QByteArray first;
     QByteArray second;
-    std::thread a([&] { first = repository.create(QStringLiteral(R"({"id":"aaaaaaaaaaaaaaa"})")); });
-    std::thread b([&] { second = repository.create(QStringLiteral(R"({"id":"bbbbbbbbbbbbbbb"})")); });
-    a.join();
-    b.join();
+    // QThreads, as the tool's pool has: on Windows a std::thread that drew text crashes inside Qt
+    // as Qt cleans up after it (a thread Qt only adopted; seen under Wine, every run).
+    const std::unique_ptr<QThread> a(
+        QThread::create([&] { first = repository.create(QStringLiteral(R"({"id":"aaaaaaaaaaaaaaa"})")); }));
+    const std::unique_ptr<QThread> b(
+        QThread::create([&] { second = repository.create(QStringLiteral(R"({"id":"bbbbbbbbbbbbbbb"})")); }));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
     QTemporaryDir dir;
     for (const QByteArray& pdf : {first, second}) {
         const QString path = writeFile(dir.filePath(QStringLiteral("handout.pdf")), pdf);

@@ -89,9 +89,10 @@ class Presets(unittest.TestCase):
         self.assertEqual(tests["VCPKG_MANIFEST_FEATURES"], "tests")
 
     def test_windows_runs_every_test_but_the_linux_only_ones_offscreen(self):
+        # And those that call tools a Windows runner does not have (tests/WindowsLabels.cmake).
         preset = {preset["name"]: preset for preset in self.presets["testPresets"]}["windows-msvc-tests"]
         self.assertEqual(preset["environment"]["QT_QPA_PLATFORM"], "offscreen")
-        self.assertEqual(preset["filter"], {"exclude": {"label": "^linux-only$"}})
+        self.assertEqual(preset["filter"], {"exclude": {"label": "^(linux-only|windows-lacks-tools)$"}})
 
     def test_linux_presets_give_release_and_debug_builds(self):
         self.assertEqual(resolved(self.configure, "linux-release")["cacheVariables"]["CMAKE_BUILD_TYPE"], "Release")

@@ -140,11 +140,20 @@ protected:
         DWORD count = 0;
         PCREDENTIALW* credentials = nullptr;
         const std::wstring filter = (m_service + QStringLiteral("/*")).toStdWString();
-        if (CredEnumerateW(filter.c_str(), 0, &count, &credentials)) {
-            for (DWORD i = 0; i < count; ++i) {
-                names.append(QString::fromWCharArray(credentials[i]->TargetName));
+        // Tried again when it fails otherwise than by finding nothing: under Wine a listing fails
+        // now and then while other programs change their credentials.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (CredEnumerateW(filter.c_str(), 0, &count, &credentials)) {
+                for (DWORD i = 0; i < count; ++i) {
+                    names.append(QString::fromWCharArray(credentials[i]->TargetName));
+                }
+                CredFree(credentials);
+                break;
             }
-            CredFree(credentials);
+            if (GetLastError() == ERROR_NOT_FOUND) {
+                break;
+            }
+            Sleep(50);
         }
         names.sort();
         return names;
