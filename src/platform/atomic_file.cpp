@@ -91,7 +91,8 @@ NewFileWrite writeNewFileAtomically(const QString& path, const QByteArray& bytes
     const std::wstring target = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
     const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                                 static_cast<std::size_t>(bytes.size()));
-    const std::uint32_t error = replaceFileContents(target, content, {.replace = false});
+    const std::uint32_t error = replaceFileContents(
+        target, content, FileReplacement{.ownerOnly = false, .replace = false, .beforeMove = {}});
     if (error == 0) {
         return {};
     }
