@@ -98,7 +98,8 @@ protected:
     // The page's own holder opens with the fixture's keys and scripted dialogs.
     std::unique_ptr<RepositoryRegistry> m_registry = std::make_unique<RepositoryRegistry>(
         m_account.clientRepository, nullptr, m_account.appInfoRepository, m_account.settingsRepository,
-        RepositoryRegistry::Platform{m_keys, m_dialogs, m_urls, m_account.keyBackupLedger});
+        RepositoryRegistry::Platform{m_keys, m_dialogs, m_urls, m_account.keyBackupLedger,
+                                     m_account.gdtSettingsRepository});
     MainAppViewModel m_mainApp;
     std::unique_ptr<test::QmlHarness> m_harness;
     WorkflowViewModel* m_viewModel = nullptr;
