@@ -148,7 +148,14 @@ TEST_F(WorkflowGdtTest, HandingBackSavesTheSpreadsheetAndTellsThePracticeSoftwar
     runTask(m_cubit->openAtStart({writeRequest("a.gdt")}));
     const auto container = openForPatient("Passwort.nocta", "14.03.1961");
     ASSERT_TRUE(container->canHandOver());
+    QStringList told;
+    const int listener = container->listen([&](const WorkflowState& state) {
+        told << fieldsOf(state).message;
+        EXPECT_FALSE(container->canHandOver()) << "not twice at once";
+    });
     runTask(container->handToPractice());
+    container->unlisten(listener);
+    EXPECT_EQ(told.value(0), ContainerCubit::handingOverMessage);
 
     const WorkflowFields& fields = fieldsOf(container->state());
     EXPECT_FALSE(fields.error) << fields.message.toStdString();

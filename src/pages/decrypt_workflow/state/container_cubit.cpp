@@ -317,17 +317,19 @@ void ContainerCubit::tell(const QString& message) {
 // --- The practice software -------------------------------------------------------------------
 
 bool ContainerCubit::canHandOver() const {
-    return m_patient && m_connected && savableData() && !fieldsOf(state()).handedOver &&
+    return m_patient && m_connected && !m_handingOver && savableData() && !fieldsOf(state()).handedOver &&
            !fieldsOf(state()).loading;
 }
 
 QCoro::Task<void> ContainerCubit::handToPractice() {
     auto self = keepAlive();
     std::optional<QByteArray> data = savableData();
-    if (!data || !m_patient || !m_deps.gdt || fieldsOf(state()).loading) {
+    if (!data || !m_patient || !m_deps.gdt || fieldsOf(state()).loading || m_handingOver) {
         co_return;
     }
-    publish(withStatus(state(), {.error = false, .message = QString(), .loading = true}));
+    // Said in the status line: an unread earlier result is waited for, for seconds.
+    m_handingOver = true;
+    publish(withStatus(state(), {.error = false, .message = handingOverMessage, .loading = false}));
     HandOver order{.request = *m_patient,
                    .settings = {},
                    .exportFolder = {},
@@ -362,6 +364,7 @@ QCoro::Task<void> ContainerCubit::handToPractice() {
         BackgroundOutcome<std::pair<HandedOver, QString>> outcome = co_await running;
         std::tie(handed, failure) = outcome.take();
     }
+    m_handingOver = false;
     if (isClosed()) {
         co_return;
     }

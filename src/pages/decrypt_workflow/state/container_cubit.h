@@ -36,6 +36,7 @@ public:
     static constexpr const char* saveFailedMessage = "Fehler beim Speichern der Datei.";
     static constexpr const char* openSavedFileFailedMessage = "Die Datei konnte nicht geöffnet werden.";
     static constexpr const char* openSavedFolderFailedMessage = "Der Ordner konnte nicht geöffnet werden.";
+    static constexpr const char* handingOverMessage = "Wird an die Praxissoftware übergeben …";
 
     struct Dependencies {
         std::shared_ptr<SettingsRepository> settings;
@@ -127,6 +128,7 @@ private:
     Patient m_patient;
     // The connection to the practice software was set up when the container opened.
     bool m_connected = false;
+    bool m_handingOver = false;
 };
 
 } // namespace dormelo

@@ -323,14 +323,14 @@ void WorkflowCubit::dropPatient() {
     publish(std::move(list));
 }
 
-QString WorkflowCubit::patientLine(const gdt::Request& patient) {
+QString WorkflowCubit::patientName(const gdt::Request& patient) {
     QStringList name;
     for (const std::string& part : {patient.surname(), patient.firstName()}) {
         if (!part.empty()) {
             name << QString::fromStdString(part);
         }
     }
-    QString line = QStringLiteral("Patient: ") + name.join(QStringLiteral(", "));
+    QString line = name.join(QStringLiteral(", "));
     const QString born = QString::fromStdString(patient.birthDate());
     if (born.size() == 8) {
         line += QStringLiteral(", geb. %1.%2.%3").arg(born.left(2), born.mid(2, 2), born.mid(4));

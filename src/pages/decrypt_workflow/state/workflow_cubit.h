@@ -103,8 +103,11 @@ public:
     void answerPatientQuestion(bool replace);
     // No patient shown: the containers opened next are for nobody.
     void dropPatient();
-    // "Patient: Müller, Anna, geb. 14.03.1961 (Nr. 4711)"
-    [[nodiscard]] static QString patientLine(const gdt::Request& patient);
+    // "Müller, Anna, geb. 14.03.1961 (Nr. 4711)", and the line that shows it ("Patient: …").
+    [[nodiscard]] static QString patientName(const gdt::Request& patient);
+    [[nodiscard]] static QString patientLine(const gdt::Request& patient) {
+        return QStringLiteral("Patient: ") + patientName(patient);
+    }
 
     // The file dialog, with several files allowed.
     QCoro::Task<void> openFilePicker();

@@ -105,8 +105,7 @@ QString WorkflowViewModel::patientQuestion() const {
     }
     return QStringLiteral("Das Schlaftagebuch für %1 wurde noch nicht an die Praxissoftware übergeben. "
                           "Soll stattdessen %2 angezeigt werden?")
-        .arg(WorkflowCubit::patientLine(*list().patient).mid(9),
-             WorkflowCubit::patientLine(*list().nextPatient).mid(9));
+        .arg(WorkflowCubit::patientName(*list().patient), WorkflowCubit::patientName(*list().nextPatient));
 }
 
 void WorkflowViewModel::onState() {
