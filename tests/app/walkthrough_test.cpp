@@ -712,6 +712,19 @@ TEST_F(PracticeSoftware, StartedWithARequestOpensTheDiaryWithoutTypingAndHandsIt
     ASSERT_TRUE(path.hasMatch());
     EXPECT_TRUE(path.captured(1).startsWith(QDir::toNativeSeparators(exchange.path())));
     EXPECT_EQ(readWhole(path.captured(1)), diary());
+
+    // The next patient's request, handed over by a second start: shown at once, as the diary of
+    // the one before went back.
+    const QString next = QDir(exchange.path()).filePath(QStringLiteral("Anforderung.002"));
+    QFile file(next);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(test::gdtRequest).replace("01330004711", "01330004712"));
+    file.close();
+    window->openFile(next);
+    EXPECT_TRUE(waitUntil([&] {
+        return ui.text(QStringLiteral("patientLine")).endsWith(QStringLiteral("(Nr. 4712)"));
+    })) << ui.text(QStringLiteral("patientLine")).toStdString();
+    EXPECT_FALSE(QFile::exists(next));
 }
 
 } // namespace
