@@ -10,10 +10,12 @@
 #include "platform/file_dialogs.h"
 #include "platform/secret_store.h"
 #include "platform/url_launcher.h"
+#include "repositories/gdt_settings.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/key_record.h"
 #include "repositories/settings_repository.h"
 #include "support/account_fixture.h"
+#include "support/gdt_files.h"
 #include "support/quick_driver.h"
 #include "support/recording_url_launcher.h"
 #include "support/run_task.h"
@@ -32,6 +34,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QQuickStyle>
+#include <QRegularExpression>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
@@ -110,7 +113,7 @@ protected:
         installProcessWide(
             std::make_shared<KeychainSecretStore>(QStringLiteral("Dormelo Decoder Tool walkthrough %1")
                                                       .arg(QUuid::createUuid().toString(QUuid::Id128))));
-        window = std::make_unique<MainWindow>(std::nullopt, createSharedRepositories(),
+        window = std::make_unique<MainWindow>(startArgument, createSharedRepositories(),
                                               std::make_unique<ThemeController>(false));
         ASSERT_NE(window->window(), nullptr) << "the main window did not load";
         window->window()->resize(1100, 800);
@@ -266,6 +269,8 @@ protected:
     std::shared_ptr<RecordingUrlLauncher> browser = std::make_shared<RecordingUrlLauncher>();
     // Where the physician keeps received containers and saves what comes out of them.
     QTemporaryDir files{QDir::tempPath() + QStringLiteral("/Praxis-XXXXXX")};
+    // What the tool is started with.
+    std::optional<QString> startArgument;
     std::unique_ptr<MainWindow> window;
     QuickDriver ui;
     int pictures = 0;
@@ -627,6 +632,83 @@ TEST_F(ExpiredSignIn, KeepsTheOpenContainersUntilTheLogout) {
     EXPECT_TRUE(waitUntil(
         [&] { return ui.text(QStringLiteral("filePathLabel")) == QStringLiteral("Keine Datei gewählt"); }));
     EXPECT_TRUE(ui.all(QStringLiteral("containerEntry")).empty());
+}
+
+// The practice software starts the tool with its request for the patient it has open; the
+// diary that patient sent opens with the request's birth date, and goes back on the physician's word.
+class PracticeSoftware : public Walkthrough {
+protected:
+    PracticeSoftware()
+        : Walkthrough(std::chrono::seconds(3600), false) {
+        QFile file(request);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) &&
+                    file.write(test::gdtRequest) == test::gdtRequest.size());
+        startArgument = request;
+    }
+
+    QTemporaryDir exchange{test::shortFolder()};
+    QString request = QDir(exchange.path()).filePath(QStringLiteral("SLTBPRAX.GDT"));
+};
+
+TEST_F(PracticeSoftware, StartedWithARequestOpensTheDiaryWithoutTypingAndHandsItBack) {
+    const RsaKeyPair pair = generateTestKeyPair(1024);
+    KeyManagementRepository keys(LocalStorage::instance(), KeyManagementRepository::_getSecureRandom());
+    ASSERT_TRUE(test::runTask(keys.saveKeys(pair.privateKey, pair.publicKey)));
+    backend.createUser(email, password, true, KeyManagementRepository::encode(pair.publicKey));
+    GdtSettingsRepository connection(LocalStorage::instance());
+    test::runTask(connection.save({.exchangeFolder = exchange.path(),
+                                   .toolId = QStringLiteral("SCHLAFTB"),
+                                   .pvsId = QStringLiteral("PRAX_EDV"),
+                                   .toolAbbreviation = QStringLiteral("SLTB"),
+                                   .pvsAbbreviation = QStringLiteral("PRAX"),
+                                   .spreadsheetFolder = exchange.path()}));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(shows("decryptWorkFlowPage"));
+    EXPECT_TRUE(waitUntil([&] {
+        return ui.text(QStringLiteral("patientLine")) ==
+               QStringLiteral("Patient: Müller, Anna, geb. 14.03.1961 (Nr. 4711)");
+    })) << ui.text(QStringLiteral("patientLine")).toStdString();
+    EXPECT_FALSE(QFile::exists(request)) << "the request is taken";
+
+    const QString container = QStringLiteral("Schlaftagebuch Müller.nocta");
+    ASSERT_NO_FATAL_FAILURE(chooseContainer(
+        receive(container, writePasswordContainer(toBytes(diary()), birthDate.toStdString()))));
+    ASSERT_TRUE(shows("handOverButton")) << ui.text(QStringLiteral("messageLabel")).toStdString();
+    QTest::mouseMove(window->window(), QPoint(1, window->window()->height() - 1));
+    QTest::qWait(300);
+    EXPECT_TRUE(
+        ui.screenshot(QuickDriver::screenshotFolder() + QStringLiteral("/gdt-walkthrough-patient.png")));
+    EXPECT_FALSE(QFile::exists(QDir(exchange.path()).filePath(QStringLiteral("PRAXSLTB.GDT"))))
+        << "nothing goes to the practice software by itself";
+
+    ASSERT_TRUE(ui.click(QStringLiteral("handOverButton")));
+    ASSERT_TRUE(waitUntil([&] {
+        return ui.text(QStringLiteral("messageLabel")) == QStringLiteral("An Praxissoftware übergeben.");
+    })) << ui.text(QStringLiteral("messageLabel")).toStdString();
+
+    // As the practice software finds them: the result beside its request, naming the spreadsheet.
+    const QByteArray result = readWhole(QDir(exchange.path()).filePath(QStringLiteral("PRAXSLTB.GDT")));
+    EXPECT_TRUE(result.startsWith("01380006310\r\n")) << result.toStdString();
+    EXPECT_TRUE(result.contains("01330004711\r\n0153101M\xFC"
+                                "ller\r\n0133102Anna\r\n017310314031961\r\n"));
+    const QRegularExpressionMatch path =
+        QRegularExpression(QStringLiteral("\\d{3}6305([^\\r]*)\\r\\n")).match(QString::fromLatin1(result));
+    ASSERT_TRUE(path.hasMatch());
+    EXPECT_TRUE(path.captured(1).startsWith(QDir::toNativeSeparators(exchange.path())));
+    EXPECT_EQ(readWhole(path.captured(1)), diary());
+
+    // The next patient's request, handed over by a second start: shown at once, as the diary of
+    // the one before went back.
+    const QString next = QDir(exchange.path()).filePath(QStringLiteral("Anforderung.002"));
+    QFile file(next);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(test::gdtRequest).replace("01330004711", "01330004712"));
+    file.close();
+    window->openFile(next);
+    EXPECT_TRUE(waitUntil([&] {
+        return ui.text(QStringLiteral("patientLine")).endsWith(QStringLiteral("(Nr. 4712)"));
+    })) << ui.text(QStringLiteral("patientLine")).toStdString();
+    EXPECT_FALSE(QFile::exists(next));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "pages/main_window/state/menu_view_model.h"
 #include "platform/window_snapshot.h"
 #include "support/account_fixture.h"
+#include "support/gdt_files.h"
 #include "support/qml_harness.h"
 #include "support/wait.h"
 #include "workflow_fixture.h"
@@ -47,7 +48,9 @@ protected:
         m_viewModel = page->property("workflow").value<WorkflowViewModel*>();
         ASSERT_NE(m_viewModel, nullptr);
         if (startPath.isEmpty()) {
-            m_cubit = std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls);
+            m_cubit =
+                std::make_shared<WorkflowCubit>(m_settings, m_keys, m_dialogs, m_urls,
+                                                fileNameCaseOfThisSystem(), m_account.gdtSettingsRepository);
             m_viewModel->bindCubit(m_cubit);
         } else {
             m_cubit = m_viewModel->cubit();
@@ -98,7 +101,8 @@ protected:
     // The page's own holder opens with the fixture's keys and scripted dialogs.
     std::unique_ptr<RepositoryRegistry> m_registry = std::make_unique<RepositoryRegistry>(
         m_account.clientRepository, nullptr, m_account.appInfoRepository, m_account.settingsRepository,
-        RepositoryRegistry::Platform{m_keys, m_dialogs, m_urls, m_account.keyBackupLedger});
+        RepositoryRegistry::Platform{m_keys, m_dialogs, m_urls, m_account.keyBackupLedger,
+                                     m_account.gdtSettingsRepository});
     MainAppViewModel m_mainApp;
     std::unique_ptr<test::QmlHarness> m_harness;
     WorkflowViewModel* m_viewModel = nullptr;
@@ -885,6 +889,79 @@ TEST_P(WorkflowViewTest, TheCrashReportScreenshotHidesEveryTextThatCanNameAPatie
     EXPECT_TRUE(blank(withBirthDate, "birthDateField"));
     EXPECT_TRUE(blank(withBirthDate, "filePathLabel"));
     withBirthDate.save(DORMELO_TEST_BUILD_DIR "/screenshots/crash-report-workflow-list.png");
+}
+
+TEST_P(WorkflowViewTest, ThePatientIsShownAskedAboutHandedBackAndDroppedWithTheKeyboard) {
+    QTemporaryDir exchange(test::shortFolder());
+    ASSERT_TRUE(exchange.isValid());
+    runTask(m_account.gdtSettingsRepository->save({.exchangeFolder = exchange.path(),
+                                                   .toolId = "SCHLAFTB",
+                                                   .pvsId = "PRAX_EDV",
+                                                   .toolAbbreviation = "SLTB",
+                                                   .pvsAbbreviation = "PRAX",
+                                                   .spreadsheetFolder = exchange.path()}));
+    const auto request = [&](const char* name, const QByteArray& bytes) {
+        const QString path = QDir(exchange.path()).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        runTask(m_cubit->takeRequest(path));
+    };
+    const auto focused = [&] {
+        QQuickItem* item = h().window()->activeFocusItem();
+        return item != nullptr ? item->objectName() : QString();
+    };
+    const auto accessibleName = [&](const QString& name) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(h().item(name));
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    show();
+    request("a.gdt", test::gdtRequest);
+    const QString mueller = "Patient: Müller, Anna, geb. 14.03.1961 (Nr. 4711)";
+    ASSERT_TRUE(waitUntil([&] { return h().isShown("patientLine"); }));
+    EXPECT_EQ(h().text("patientLine"), mueller);
+    EXPECT_EQ(accessibleName("patientLine"), mueller);
+    EXPECT_TRUE(PatientData::isShownBy(h().item("patientLine")));
+
+    runTask(m_cubit->setFilePath(passwordContainer("Müller.nocta", "14.03.1961")));
+    ASSERT_TRUE(waitUntil([&] { return h().isShown("handOverButton"); })) << "decrypted without typing";
+    h().screenshot("workflow-patient");
+    // Tab reaches both buttons, each with its name and the focus ring.
+    QSet<QString> reached;
+    for (int i = 0; i < 20; ++i) {
+        h().pressKey(Qt::Key_Tab);
+        const QString name = focused();
+        if ((name == "handOverButton" || name == "dropPatientButton") && !reached.contains(name)) {
+            reached << name;
+            h().expectFocusRing(h().item(name));
+        }
+    }
+    EXPECT_EQ(reached, (QSet<QString>{"handOverButton", "dropPatientButton"}));
+    EXPECT_EQ(accessibleName("handOverButton"), "An Praxissoftware übergeben");
+    EXPECT_EQ(accessibleName("dropPatientButton"), "Patient entfernen");
+
+    // Another request while this diary was not handed back: asked, with the focus on "Abbrechen".
+    QByteArray other = QByteArray(test::gdtRequest).replace("01330004711", "01330004712");
+    request("b.gdt", other);
+    ASSERT_TRUE(waitUntil([&] { return focused() == "patientQuestionCancel"; }));
+    EXPECT_TRUE(h().item("patientQuestionCancel")->property("visualFocus").toBool());
+    EXPECT_TRUE(h().text("patientQuestion").contains("Nr. 4712"));
+    EXPECT_EQ(accessibleName("patientQuestionConfirm"), "Patient wechseln");
+    h().pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !h().isShown("patientQuestion"); }));
+    EXPECT_EQ(h().text("patientLine"), mueller) << "Abbrechen keeps the patient";
+
+    EXPECT_EQ(h().press(h().item("handOverButton"), test::QuickDriver::Press::spaceKey), 1);
+    ASSERT_TRUE(waitUntil([&] { return h().text("messageLabel") == "An Praxissoftware übergeben."; }));
+    EXPECT_FALSE(h().isShown("handOverButton"));
+    EXPECT_TRUE(QFile::exists(QDir(exchange.path()).filePath("PRAXSLTB.GDT")));
+
+    // Handed back: the next request replaces the patient at once.
+    request("c.gdt", other);
+    ASSERT_TRUE(waitUntil([&] { return h().text("patientLine").contains("Nr. 4712"); }));
+    EXPECT_FALSE(h().isShown("patientQuestion"));
+    EXPECT_EQ(h().press(h().item("dropPatientButton"), test::QuickDriver::Press::accessibleAction), 1);
+    EXPECT_TRUE(waitUntil([&] { return !h().isShown("patientLine"); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, WorkflowViewTest, ::testing::Values(false, true),

@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "repositories/gdt_exchange.h"
+#include "support/gdt_files.h"
 #include "support/in_memory_secret_store.h"
 #include "support/run_task.h"
 
@@ -14,23 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The worked request of the reference (ISO 8859-1).
-const QByteArray
-    request("01380006302\r\n014810000168\r\n0178315SCHLAFTB\r\n0178316PRAX_EDV\r\n01092063\r\n"
-            "014921802.10\r\n01330004711\r\n0153101M\xFCller\r\n0133102Anna\r\n017310314031961\r\n"
-            "01031102\r\n0158402ALLG00\r\n");
+using test::shortFolder;
+const QByteArray& request = test::gdtRequest;
 
 // Short waits: the tests play the practice software on another thread.
 constexpr GdtRetry quick{.attempts = 6, .delay = 100ms};
-
-// A folder of a short name: the result record gives the spreadsheet's whole path 60 bytes.
-QString shortFolder() {
-#ifdef Q_OS_WIN
-    return QDir::rootPath() + QStringLiteral("gdtXXXXXX");
-#else
-    return QStringLiteral("/tmp/gdtXXXXXX");
-#endif
-}
 
 class GdtExchangeTest : public ::testing::Test {
 protected:

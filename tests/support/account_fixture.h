@@ -13,6 +13,7 @@
 #include "platform/url_launcher.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/client_repository.h"
+#include "repositories/gdt_settings.h"
 #include "repositories/key_backup_ledger.h"
 #include "repositories/key_management_repository.h"
 #include "repositories/repository_registry.h"
@@ -60,6 +61,8 @@ struct AccountFixture {
     std::shared_ptr<KeyManagementRepository> keyRepository =
         std::make_shared<KeyManagementRepository>(storage, KeyManagementRepository::_getSecureRandom());
     std::shared_ptr<KeyBackupLedger> keyBackupLedger = std::make_shared<KeyBackupLedger>(storage);
+    std::shared_ptr<GdtSettingsRepository> gdtSettingsRepository =
+        std::make_shared<GdtSettingsRepository>(storage);
 
     // The registry the window would offer, with the key store over this fixture's storage; `ad` is the
     // advertisement repository where a test has one. Dialogs and browser are the test's, or ones that
@@ -71,7 +74,8 @@ struct AccountFixture {
             clientRepository, std::move(ad), appInfoRepository, settingsRepository,
             RepositoryRegistry::Platform{
                 keyRepository, dialogs ? std::move(dialogs) : std::make_shared<ScriptedFileDialogs>(),
-                urls ? std::move(urls) : std::make_shared<RecordingUrlLauncher>(), keyBackupLedger});
+                urls ? std::move(urls) : std::make_shared<RecordingUrlLauncher>(), keyBackupLedger,
+                gdtSettingsRepository});
     }
 
     // Points the process-wide Api and LocalStorage, which the window and its pages' own holders

@@ -4,6 +4,7 @@
 #include "core/run_in_background.h"
 #include "pages/decrypt_workflow/state/birth_date.h"
 #include "platform/atomic_file.h"
+#include "repositories/gdt_exchange.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -97,11 +98,35 @@ QCoro::Task<void> ContainerCubit::open() {
         finishOpening();
         co_return;
     }
+    if (m_patient && m_deps.gdt) {
+        try {
+            const GdtSettings connection = co_await m_deps.gdt->get();
+            m_connected = connection.active();
+        } catch (...) {
+            // Unreadable settings: handing over would fail alike, so it is not offered.
+            m_connected = false;
+        }
+    }
     if (opened.isPasswordContainer()) {
         m_reader = opened.reader;
         WorkflowNoctaV3 chosen;
         chosen.filePath = m_path;
+        // The request's birth date ("TTMMJJJJ"), tried without the physician; "00" for an unknown
+        // day is no date and leaves the field to be typed.
+        const std::optional<QString> birthDate =
+            m_patient ? normalisedBirthDate(QString::fromStdString(m_patient->birthDate())) : std::nullopt;
+        chosen.password = birthDate.value_or(QString());
+        chosen.loading = birthDate.has_value();
         publish(chosen);
+        if (birthDate) {
+            auto decrypting = decrypt();
+            co_await decrypting;
+            // Not this patient's date: the field is offered empty, as for typing.
+            if (const auto* failed = std::get_if<WorkflowNoctaV3>(&state());
+                failed && !failed->decryptedData) {
+                publish(failed->copyWith({.password = QString()}));
+            }
+        }
     } else if (opened.keyMissing) {
         m_reader = opened.reader;
         m_waitsForKeyPair = true;
@@ -287,6 +312,67 @@ void ContainerCubit::openSaved(const QString& path, const char* failedMessage) {
 
 void ContainerCubit::tell(const QString& message) {
     publish(withStatus(state(), {.error = true, .message = message, .loading = fieldsOf(state()).loading}));
+}
+
+// --- The practice software -------------------------------------------------------------------
+
+bool ContainerCubit::canHandOver() const {
+    return m_patient && m_connected && !m_handingOver && savableData() && !fieldsOf(state()).handedOver &&
+           !fieldsOf(state()).loading;
+}
+
+QCoro::Task<void> ContainerCubit::handToPractice() {
+    auto self = keepAlive();
+    std::optional<QByteArray> data = savableData();
+    if (!data || !m_patient || !m_deps.gdt || fieldsOf(state()).loading || m_handingOver) {
+        co_return;
+    }
+    // Said in the status line: an unread earlier result is waited for, for seconds.
+    m_handingOver = true;
+    publish(withStatus(state(), {.error = false, .message = handingOverMessage, .loading = false}));
+    HandOver order{.request = *m_patient,
+                   .settings = {},
+                   .exportFolder = {},
+                   .spreadsheet = std::move(*data),
+                   .finding = QStringLiteral("Schlaftagebuch"),
+                   .at = QDateTime::currentDateTime()};
+    QString failure;
+    try {
+        order.settings = co_await m_deps.gdt->get();
+    } catch (...) {
+        failure = QStringLiteral("Die Einstellungen der Praxissoftware ließen sich nicht lesen.");
+    }
+    const Settings settings = co_await m_deps.settings->get();
+    // Without a default export folder the spreadsheet goes beside its container, as "Alle
+    // speichern" does.
+    order.exportFolder = settings.defaultExportFilePath.value_or(QString());
+    if (order.exportFolder.isEmpty()) {
+        order.exportFolder = folderOf(m_path);
+    }
+    HandedOver handed;
+    if (failure.isEmpty()) {
+        auto work = [order = std::move(order)]() -> std::pair<HandedOver, QString> {
+            try {
+                return {handOver(order), QString()};
+            } catch (const GdtExchangeException& e) {
+                return {{}, e.message()};
+            } catch (...) {
+                return {{}, QStringLiteral("Die Übergabe an die Praxissoftware ist fehlgeschlagen.")};
+            }
+        };
+        auto running = runInBackground(BackgroundPriority::low, std::move(work));
+        BackgroundOutcome<std::pair<HandedOver, QString>> outcome = co_await running;
+        std::tie(handed, failure) = outcome.take();
+    }
+    m_handingOver = false;
+    if (isClosed()) {
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        publish(withStatus(state(), {.error = true, .message = failure, .loading = false}));
+        co_return;
+    }
+    publish(withHandedOver(state(), handed.spreadsheetPath));
 }
 
 // --- Names ------------------------------------------------------------------------------------

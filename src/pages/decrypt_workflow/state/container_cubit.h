@@ -4,11 +4,13 @@
 #pragma once
 
 #include "core/cubit.h"
+#include "gdt/request.h"
 #include "pages/decrypt_workflow/state/workflow_state.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_replacement.h"
 #include "platform/url_launcher.h"
 #include "repositories/container_repository.h"
+#include "repositories/gdt_settings.h"
 #include "repositories/settings_repository.h"
 
 #include <QCoro/QCoroTask>
@@ -34,17 +36,31 @@ public:
     static constexpr const char* saveFailedMessage = "Fehler beim Speichern der Datei.";
     static constexpr const char* openSavedFileFailedMessage = "Die Datei konnte nicht geöffnet werden.";
     static constexpr const char* openSavedFolderFailedMessage = "Der Ordner konnte nicht geöffnet werden.";
+    static constexpr const char* handingOverMessage = "Wird an die Praxissoftware übergeben …";
 
     struct Dependencies {
         std::shared_ptr<SettingsRepository> settings;
         std::shared_ptr<ContainerRepository> containers;
         std::shared_ptr<FileDialogs> dialogs;
         std::shared_ptr<UrlLauncher> urls;
+        // The connection to the practice software; none: the tool works alone.
+        std::shared_ptr<GdtSettingsRepository> gdt = {};
     };
+    // The patient of the practice software's request.
+    using Patient = std::shared_ptr<const gdt::Request>;
 
     // Starts loading; open() opens it.
     ContainerCubit(QString path, Dependencies dependencies);
     ~ContainerCubit() override;
+
+    // The patient shown when the container was opened: its birth date is tried first, and the
+    // spreadsheet can be handed back for it. Set before open().
+    void setPatient(Patient patient) { m_patient = std::move(patient); }
+    [[nodiscard]] const Patient& patient() const { return m_patient; }
+    // Decrypted, for a patient, with the connection set up, and not handed over yet.
+    [[nodiscard]] bool canHandOver() const;
+    // Saves the spreadsheet under a new name and tells the practice software where it lies.
+    QCoro::Task<void> handToPractice();
 
     // As it was opened; the state's filePath is empty until the container is open.
     [[nodiscard]] const QString& path() const { return m_path; }
@@ -109,6 +125,10 @@ private:
     std::shared_ptr<const NoctaReader> m_reader;
     bool m_waitsForKeyPair = false;
     std::shared_ptr<QPromise<void>> m_opened;
+    Patient m_patient;
+    // The connection to the practice software was set up when the container opened.
+    bool m_connected = false;
+    bool m_handingOver = false;
 };
 
 } // namespace dormelo

@@ -32,6 +32,8 @@ class ContainerViewModel : public QObject {
     Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
     // The last save wrote a spreadsheet that can be opened, and its folder.
     Q_PROPERTY(bool canOpenSaved READ canOpenSaved NOTIFY stateChanged)
+    // "An Praxissoftware übergeben" is offered (see ContainerCubit::canHandOver).
+    Q_PROPERTY(bool canHandOver READ canHandOver NOTIFY stateChanged)
     // How it stands, in one phrase, as the list shows it; whether that is a failure.
     Q_PROPERTY(QString status READ status NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
@@ -65,11 +67,13 @@ public:
     void setOverrideDefault(bool flag) { call(&ContainerCubit::setOverrideDefault, flag); }
     [[nodiscard]] bool canSave() const { return m_container && m_container->savableData().has_value(); }
     [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(state()).savedPath.isEmpty(); }
+    [[nodiscard]] bool canHandOver() const { return m_container && m_container->canHandOver(); }
     [[nodiscard]] QString status() const { return statusTextOf(state()); }
     [[nodiscard]] bool failed() const { return statusOf(state()) == EntryStatus::failed; }
 
     Q_INVOKABLE void decrypt() { start(&ContainerCubit::decrypt); }
     Q_INVOKABLE void saveFile() { start(&ContainerCubit::saveFile); }
+    Q_INVOKABLE void handOver() { start(&ContainerCubit::handToPractice); }
     Q_INVOKABLE void openSavedFile() { call(&ContainerCubit::openSavedFile); }
     Q_INVOKABLE void openSavedFolder() { call(&ContainerCubit::openSavedFolder); }
 

@@ -1,6 +1,8 @@
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
 
 #include "core/fire_and_forget.h"
+#include "core/run_in_background.h"
+#include "repositories/gdt_exchange.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -62,14 +64,15 @@ std::shared_ptr<ContainerCubit> WorkflowList::asking() const {
 WorkflowCubit::WorkflowCubit(std::shared_ptr<SettingsRepository> settings,
                              std::shared_ptr<KeyManagementRepository> keys,
                              std::shared_ptr<FileDialogs> dialogs, std::shared_ptr<UrlLauncher> urls,
-                             FileNameCase names)
+                             FileNameCase names, std::shared_ptr<GdtSettingsRepository> gdt)
     : Cubit(WorkflowList{})
     , m_keys(keys)
     , m_settings(std::move(settings))
     , m_dialogs(std::move(dialogs))
     , m_urls(std::move(urls))
     , m_containers(std::make_shared<ContainerRepository>(std::move(keys)))
-    , m_names(names) {
+    , m_names(names)
+    , m_gdt(std::move(gdt)) {
     // Removed when the holder closes, and at the latest when it goes: the key store outlives it.
     m_keysListener = m_keys->addKeysStoredListener([this] { onKeysStored(); });
 }
@@ -155,11 +158,13 @@ void WorkflowCubit::closeContainer(const std::shared_ptr<ContainerCubit>& contai
 // --- Opening ----------------------------------------------------------------------------------
 
 WorkflowCubit::Containers WorkflowCubit::addAndQueue(const QStringList& paths, WorkflowList list) {
-    const ContainerCubit::Dependencies dependencies{m_settings, m_containers, m_dialogs, m_urls};
+    const ContainerCubit::Dependencies dependencies{m_settings, m_containers, m_dialogs, m_urls, m_gdt};
     Containers added;
     bool askedAbout = false;
     for (const QString& path : paths) {
         auto container = std::make_shared<ContainerCubit>(path, dependencies);
+        // The patient belongs to the container opened while it is shown.
+        container->setPatient(list.patient);
         const auto listed = std::find_if(list.containers.begin(), list.containers.end(),
                                          [&path](const auto& listed) { return listed->path() == path; });
         if (listed != list.containers.end()) {
@@ -241,8 +246,107 @@ QCoro::Task<void> WorkflowCubit::setFilePath(std::optional<QString> path) {
     co_await opening;
 }
 
+QCoro::Task<void> WorkflowCubit::openAtStart(QStringList paths) {
+    auto self = keepAlive();
+    if (m_gdt && std::none_of(paths.begin(), paths.end(), isRequestFileName)) {
+        std::optional<QString> waiting;
+        try {
+            const GdtSettings connection = co_await m_gdt->get();
+            waiting = waitingRequest(connection);
+        } catch (...) {
+            // Unreadable settings: the tool works alone, as without them.
+        }
+        if (waiting) {
+            auto taking = takeRequest(*waiting);
+            co_await taking;
+        }
+    }
+    auto opening = openFiles(std::move(paths));
+    co_await opening;
+}
+
+QCoro::Task<void> WorkflowCubit::takeRequest(QString path) {
+    auto self = keepAlive();
+    auto work = [path]() -> std::pair<ContainerCubit::Patient, QString> {
+        try {
+            TakenRequest taken = dormelo::takeRequest(path);
+            return {std::make_shared<const gdt::Request>(std::move(taken.request)), taken.warning};
+        } catch (const GdtExchangeException& e) {
+            return {nullptr, e.message()};
+        } catch (...) {
+            return {nullptr, QStringLiteral("Die Anforderung der Praxissoftware ließ sich nicht lesen.")};
+        }
+    };
+    auto running = runInBackground(BackgroundPriority::low, std::move(work));
+    BackgroundOutcome<std::pair<ContainerCubit::Patient, QString>> outcome = co_await running;
+    auto [patient, line] = outcome.take();
+    if (isClosed()) {
+        co_return;
+    }
+    setNotice(line);
+    if (patient) {
+        offerPatient(std::move(patient));
+    }
+}
+
+void WorkflowCubit::offerPatient(ContainerCubit::Patient patient) {
+    WorkflowList list = state();
+    const auto unsent = [&list](const auto& container) {
+        return container->patient() == list.patient && container->savableData() &&
+               !fieldsOf(container->state()).handedOver;
+    };
+    if (list.patient && std::any_of(list.containers.begin(), list.containers.end(), unsent)) {
+        list.nextPatient = std::move(patient);
+    } else {
+        list.patient = std::move(patient);
+        list.nextPatient = nullptr;
+    }
+    publish(std::move(list));
+}
+
+void WorkflowCubit::answerPatientQuestion(bool replace) {
+    WorkflowList list = state();
+    if (!list.nextPatient) {
+        return;
+    }
+    if (replace) {
+        list.patient = list.nextPatient;
+    }
+    list.nextPatient = nullptr;
+    publish(std::move(list));
+}
+
+void WorkflowCubit::dropPatient() {
+    WorkflowList list = state();
+    list.patient = nullptr;
+    list.nextPatient = nullptr;
+    publish(std::move(list));
+}
+
+QString WorkflowCubit::patientName(const gdt::Request& patient) {
+    QStringList name;
+    for (const std::string& part : {patient.surname(), patient.firstName()}) {
+        if (!part.empty()) {
+            name << QString::fromStdString(part);
+        }
+    }
+    QString line = name.join(QStringLiteral(", "));
+    const QString born = QString::fromStdString(patient.birthDate());
+    if (born.size() == 8) {
+        line += QStringLiteral(", geb. %1.%2.%3").arg(born.left(2), born.mid(2, 2), born.mid(4));
+    }
+    return line + QStringLiteral(" (Nr. %1)").arg(QString::fromStdString(patient.patientNumber()));
+}
+
 QCoro::Task<void> WorkflowCubit::openFiles(QStringList paths) {
     auto self = keepAlive();
+    // The practice software's requests come first, so that the containers are for their patient.
+    for (const QString& path : paths) {
+        if (isRequestFileName(path) && !isClosed()) {
+            auto taking = takeRequest(path);
+            co_await taking;
+        }
+    }
     const QStringList containers = containerPathsOf(paths);
     if (containers.isEmpty() || isClosed()) {
         co_return;

@@ -45,6 +45,11 @@ struct WorkflowList {
     bool picking = false;
     // What the page shows with no container selected (a refused drop's message).
     WorkflowState nothingSelected = Workflow{};
+    // Whom the next container is for: the patient of the practice software's last request.
+    ContainerCubit::Patient patient;
+    // A newer request, waiting for the answer whether it replaces the patient shown, whose diary
+    // was not handed over yet.
+    ContainerCubit::Patient nextPatient;
 
     bool operator==(const WorkflowList&) const = default;
     // The container opened from this path; none when it is not listed.
@@ -73,7 +78,8 @@ public:
     // names: how "Alle speichern" compares the names it writes in one folder.
     WorkflowCubit(std::shared_ptr<SettingsRepository> settings, std::shared_ptr<KeyManagementRepository> keys,
                   std::shared_ptr<FileDialogs> dialogs, std::shared_ptr<UrlLauncher> urls,
-                  FileNameCase names = fileNameCaseOfThisSystem());
+                  FileNameCase names = fileNameCaseOfThisSystem(),
+                  std::shared_ptr<GdtSettingsRepository> gdt = {});
     ~WorkflowCubit() override;
 
     // Opens the container at path as one more entry, selected; a path that is absent, empty or not
@@ -84,6 +90,25 @@ public:
     // selected. Public-key containers are decrypted one after another in the background, in the
     // order they came. Finishes once every one of them is open or has failed.
     QCoro::Task<void> openFiles(QStringList paths);
+    // At start: without a request among the paths, the one waiting in the exchange folder is taken
+    // first; then everything opens as openFiles does.
+    QCoro::Task<void> openAtStart(QStringList paths);
+    // Reads the practice software's request and deletes it; its patient is shown (see offerPatient).
+    // A file that is no request is left as it is, with a line in the notice.
+    QCoro::Task<void> takeRequest(QString path);
+    // Shows the patient; asks first (nextPatient) while a diary of the patient shown was decrypted
+    // but not handed over.
+    void offerPatient(ContainerCubit::Patient patient);
+    // The answer to that question: the new patient is shown, or the old one stays.
+    void answerPatientQuestion(bool replace);
+    // No patient shown: the containers opened next are for nobody.
+    void dropPatient();
+    // "Müller, Anna, geb. 14.03.1961 (Nr. 4711)", and the line that shows it ("Patient: …").
+    [[nodiscard]] static QString patientName(const gdt::Request& patient);
+    [[nodiscard]] static QString patientLine(const gdt::Request& patient) {
+        return QStringLiteral("Patient: ") + patientName(patient);
+    }
+
     // The file dialog, with several files allowed.
     QCoro::Task<void> openFilePicker();
     // What was dropped on the window, as local paths ("" for anything that is no local file): the
@@ -147,6 +172,7 @@ private:
     std::shared_ptr<UrlLauncher> m_urls;
     std::shared_ptr<ContainerRepository> m_containers;
     FileNameCase m_names;
+    std::shared_ptr<GdtSettingsRepository> m_gdt;
     int m_keysListener = 0;
 
     // Containers waiting for their turn to be opened, and whether that turn is being taken.

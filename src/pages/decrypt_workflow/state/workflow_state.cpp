@@ -117,6 +117,15 @@ WorkflowState withReplaceTarget(const WorkflowState& state, const QString& targe
     return state;
 }
 
+WorkflowState withHandedOver(const WorkflowState& state, const QString& path) {
+    WorkflowState handed = withStatus(state, {.error = false,
+                                              .message = QStringLiteral("An Praxissoftware übergeben."),
+                                              .loading = false,
+                                              .savedPath = path});
+    std::visit([](auto& fields) { fields.handedOver = true; }, handed);
+    return handed;
+}
+
 EntryStatus statusOf(const WorkflowState& state) {
     const WorkflowFields& fields = fieldsOf(state);
     if (fields.loading) {
@@ -124,6 +133,9 @@ EntryStatus statusOf(const WorkflowState& state) {
     }
     if (fields.error) {
         return EntryStatus::failed;
+    }
+    if (fields.handedOver) {
+        return EntryStatus::handedOver;
     }
     if (!fields.savedPath.isEmpty()) {
         return EntryStatus::saved;
@@ -157,6 +169,8 @@ QString statusTextOf(const WorkflowState& state) {
         return QStringLiteral("Geburtsdatum erforderlich");
     case EntryStatus::decrypted:
         return QStringLiteral("Entschlüsselt");
+    case EntryStatus::handedOver:
+        return QStringLiteral("An Praxissoftware übergeben");
     case EntryStatus::saved:
         return savedStatusOf(fieldsOf(state));
     case EntryStatus::failed:

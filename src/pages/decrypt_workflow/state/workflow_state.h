@@ -22,6 +22,8 @@ struct WorkflowFields {
     // The spreadsheet the last save wrote, offered for opening beside the success message; empty
     // again as soon as the status line says anything else than that opening it or its folder failed.
     QString savedPath;
+    // Its spreadsheet went to the practice software; it stays so whatever the status line says next.
+    bool handedOver = false;
 
     bool operator==(const WorkflowFields&) const = default;
 };
@@ -86,9 +88,11 @@ using WorkflowState = std::variant<Workflow, WorkflowNoctaV3, WorkflowNoctaV4>;
 // copyWith of a state that holds a spreadsheet, with the replace question set or (empty) cleared;
 // a plain Workflow has nothing to save and is returned as it is.
 [[nodiscard]] WorkflowState withReplaceTarget(const WorkflowState& state, const QString& target);
+// The state of a container whose spreadsheet was handed to the practice software, saved at path.
+[[nodiscard]] WorkflowState withHandedOver(const WorkflowState& state, const QString& path);
 
 // How a container of the list stands, in one phrase.
-enum class EntryStatus { opening, failed, passwordRequired, decrypted, saved };
+enum class EntryStatus { opening, failed, passwordRequired, decrypted, saved, handedOver };
 [[nodiscard]] EntryStatus statusOf(const WorkflowState& state);
 // The phrase the list shows: an error in the entry's own words, otherwise the status.
 [[nodiscard]] QString statusTextOf(const WorkflowState& state);

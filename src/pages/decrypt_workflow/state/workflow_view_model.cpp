@@ -82,7 +82,8 @@ WorkflowViewModel::WorkflowViewModel(QObject* parent)
 void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
     const auto make = [&registry] {
         return std::make_shared<WorkflowCubit>(registry.settingsRepository(), registry.keyRepository(),
-                                               registry.fileDialogs(), registry.urlLauncher());
+                                               registry.fileDialogs(), registry.urlLauncher(),
+                                               fileNameCaseOfThisSystem(), registry.gdtSettingsRepository());
     };
     if (m_mainApp) {
         // Kept by the window while the sign-in is renewed: the containers stay open meanwhile.
@@ -95,7 +96,16 @@ void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
     if (!m_startFilePath.isEmpty()) {
         paths << m_startFilePath;
     }
-    m_cubit.start(&WorkflowCubit::openFiles, paths);
+    m_cubit.start(&WorkflowCubit::openAtStart, paths);
+}
+
+QString WorkflowViewModel::patientQuestion() const {
+    if (!list().nextPatient || !list().patient) {
+        return {};
+    }
+    return QStringLiteral("Das Schlaftagebuch für %1 wurde noch nicht an die Praxissoftware übergeben. "
+                          "Soll stattdessen %2 angezeigt werden?")
+        .arg(WorkflowCubit::patientName(*list().patient), WorkflowCubit::patientName(*list().nextPatient));
 }
 
 void WorkflowViewModel::onState() {

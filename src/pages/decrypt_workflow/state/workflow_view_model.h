@@ -79,6 +79,11 @@ class WorkflowViewModel : public dormelo::ViewModel {
     Q_PROPERTY(int containerCount READ containerCount NOTIFY stateChanged)
     // A line about the last drop or choice as a whole; "" for none.
     Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
+    // Whom the next container is for ("Patient: Müller, Anna, geb. 14.03.1961 (Nr. 4711)"); "" for
+    // nobody.
+    Q_PROPERTY(QString patient READ patient NOTIFY stateChanged)
+    // The question before a new request replaces the patient shown; "" while there is none.
+    Q_PROPERTY(QString patientQuestion READ patientQuestion NOTIFY stateChanged)
     // Some container holds a spreadsheet, and "Alle speichern" is not running.
     Q_PROPERTY(bool canSaveAll READ canSaveAll NOTIFY stateChanged)
 
@@ -101,6 +106,10 @@ public:
     [[nodiscard]] int containerCount() const { return m_containers.rowCount(); }
     [[nodiscard]] QString notice() const { return list().notice; }
     [[nodiscard]] bool canSaveAll() const;
+    [[nodiscard]] QString patient() const {
+        return list().patient ? WorkflowCubit::patientLine(*list().patient) : QString();
+    }
+    [[nodiscard]] QString patientQuestion() const;
 
     Q_INVOKABLE void openFilePicker() { m_cubit.start(&WorkflowCubit::openFilePicker); }
     // The answers to the replace question, of a single save or of "Alle speichern".
@@ -112,6 +121,10 @@ public:
         m_cubit.call(&WorkflowCubit::closeContainer, containerAt(row));
     }
     Q_INVOKABLE void saveAll() { m_cubit.start(&WorkflowCubit::saveAll); }
+    Q_INVOKABLE void dropPatient() { m_cubit.call(&WorkflowCubit::dropPatient); }
+    Q_INVOKABLE void answerPatientQuestion(bool replace) {
+        m_cubit.call(&WorkflowCubit::answerPatientQuestion, replace);
+    }
     // A container handed over to the running window, added to the open ones.
     Q_INVOKABLE void openFile(const QString& path) {
         m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));

@@ -51,6 +51,33 @@ Item {
                 workflow: view.workflow
             }
 
+            // Whom the next container is for, from the practice software's request.
+            RowLayout {
+                objectName: "patientRow"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                visible: view.workflow.patient !== ""
+                spacing: 8
+
+                Label {
+                    objectName: "patientLine"
+                    PatientData.shown: true
+                    Layout.fillWidth: true
+                    text: view.workflow.patient
+                    wrapMode: Text.Wrap
+                    color: Theme.colors.onSurface
+                    font.pixelSize: 14
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                TextButton {
+                    objectName: "dropPatientButton"
+                    text: "Patient entfernen"
+                    onClicked: view.workflow.dropPatient()
+                }
+            }
+
             // Files of the last drop or choice that are no containers.
             Label {
                 objectName: "containerNotice"
@@ -174,6 +201,9 @@ Item {
     }
 
     ReplaceFileDialog {
+        workflow: view.workflow
+    }
+    PatientQuestionDialog {
         workflow: view.workflow
     }
 }

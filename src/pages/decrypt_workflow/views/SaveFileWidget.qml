@@ -24,6 +24,19 @@ ListEntry {
         text: "Speichern"
         onClicked: widget.workflow.selected.saveFile()
     }
+    // Only on the physician's word: the tool cannot know that the container is the patient's.
+    Item {
+        Layout.preferredHeight: 10
+        visible: handOverButton.visible
+    }
+    FilledButton {
+        id: handOverButton
+        objectName: "handOverButton"
+        Layout.fillWidth: true
+        visible: widget.workflow.selected.canHandOver
+        text: "An Praxissoftware übergeben"
+        onClicked: widget.workflow.selected.handOver()
+    }
     Item {
         Layout.preferredHeight: 10
     }
