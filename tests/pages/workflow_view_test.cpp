@@ -68,7 +68,11 @@ protected:
         h().typeText("birthDateField", birthDate);
         const auto before = m_cubit->shown();
         h().click("decryptButton");
-        ASSERT_TRUE(waitUntil([&] { return m_cubit->shown() != before; }));
+        // Decryption runs in the background: its answer, not the loading state before it.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto now = m_cubit->shown();
+            return now != before && !fieldsOf(now).loading;
+        }));
         QTest::qWait(20);
     }
 
