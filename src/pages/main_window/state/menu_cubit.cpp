@@ -10,7 +10,8 @@
 #include <QCoro/QCoroFuture>
 
 namespace dormelo {
-// Built outside the coroutines (see core/run_in_background.h).
+
+// The dialogs' requests are built outside the coroutines (see core/run_in_background.h).
 QList<FileFilter> MenuCubit::_onlyExtension(const char* extension) {
     const QString name = QString::fromLatin1(extension);
     FileFilter filter;

@@ -9,7 +9,7 @@ namespace dormelo {
 OpenFileRequest MenuCubit::_openRequest(const char* title, const char* extension) {
     OpenFileRequest request;
     request.title = QString::fromUtf8(title);
-    request.filters = MenuCubit::_onlyExtension(extension);
+    request.filters = _onlyExtension(extension);
     request.modal = false; // not tied to the main window
     return request;
 }
