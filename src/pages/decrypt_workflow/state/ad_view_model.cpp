@@ -1,5 +1,7 @@
 #include "pages/decrypt_workflow/state/ad_view_model.h"
 
+#include <QPointer>
+
 namespace dormelo {
 
 void AdViewModel::setUp(RepositoryRegistry& registry) {
@@ -21,9 +23,10 @@ void AdViewModel::onState() {
 }
 
 QCoro::Task<void> AdViewModel::fetchImage(AdImage source) {
-    const std::shared_ptr<bool> alive = m_alive;
+    // The banner may go away while the image is on its way.
+    const QPointer<AdViewModel> alive(this);
     const QImage image = co_await source.load();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     m_image = image;

@@ -15,7 +15,6 @@ class AdViewModel : public dormelo::ViewModel {
     Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
     // Empty until the image has arrived, and for good when it cannot be had.
     Q_PROPERTY(QImage image READ image NOTIFY imageChanged)
-    Q_PROPERTY(ImageStatus imageStatus READ imageStatus NOTIFY imageChanged)
 
 public:
     // The holder's states, one value each.
@@ -26,9 +25,6 @@ public:
                              KindOf<AdNotFound, NotFound>>;
     // NoImage: none asked for yet.
     enum ImageStatus { NoImage, ImageLoading, ImageReady, ImageFailed };
-    Q_ENUM(ImageStatus)
-
-    ~AdViewModel() override { *m_alive = false; }
 
     [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
     [[nodiscard]] QImage image() const { return m_image; }
@@ -47,8 +43,6 @@ private:
     HeldCubit<AdCubit> m_cubit{this};
     QImage m_image;
     ImageStatus m_imageStatus = NoImage;
-    // Guards the image fetch against this object going away while it waits.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 static_assert(std::variant_size_v<AdState> == AdViewModel::NotFound + 1);

@@ -2,6 +2,7 @@
 // messages they show, and the page's operations.
 #pragma once
 
+#include "core/errors.h"
 #include "pages/login/state/login_cubit.h"
 #include "pages/login/state/login_messages.h"
 #include "pages/main_window/state/main_app_view_model.h"
@@ -88,17 +89,13 @@ public:
     }
 
     [[nodiscard]] bool showLoginError() const {
-        return m_cubit.as<LoginShowLogin>() && m_cubit.field(&LoginShowLogin::error) != LoginErrorType::none;
+        return m_cubit.field(&LoginShowLogin::error) != LoginErrorType::none;
     }
     [[nodiscard]] QString loginErrorText() const {
         return dormelo::loginErrorText(m_cubit.field(&LoginShowLogin::error));
     }
     [[nodiscard]] bool connectionRefused() const {
-        return m_cubit.as<LoginError>() &&
-               m_cubit.field(&LoginError::errorType) == LoginErrorType::connectionRefused;
-    }
-    [[nodiscard]] int requiredFieldError() const {
-        return m_cubit.field(&LoginShowRegister::requiredFieldError).value_or(0);
+        return m_cubit.field(&LoginError::errorType) == LoginErrorType::connectionRefused;
     }
     [[nodiscard]] QString emailMessage() const { return message(RegisterField::email); }
     [[nodiscard]] QString passwordMessage() const { return message(RegisterField::password); }
@@ -121,14 +118,30 @@ public:
     Q_INVOKABLE void visitDataprocessing() { m_cubit.start(&LoginCubit::visitDataprocessing); }
 
 protected:
-    void setUp(RepositoryRegistry& registry) override;
+    void setUp(RepositoryRegistry& registry) override {
+        if (m_mainApp == nullptr || !m_mainApp->cubit()) {
+            throw StateError("the login page was built without the app-wide state holder");
+        }
+        m_cubit.bind(std::make_shared<LoginCubit>(registry.clientRepository(), m_mainApp->cubit(),
+                                                  registry.urlLauncher()));
+        load();
+    }
 
 private:
+    [[nodiscard]] int requiredFieldError() const {
+        return m_cubit.field(&LoginShowRegister::requiredFieldError).value_or(0);
+    }
     [[nodiscard]] QString message(RegisterField field) const {
         return registerFieldMessage(field, requiredFieldError());
     }
-    void setField(LoginAttribute login, RegisterAttribute registration, const QString& text);
-    void setRegister(RegisterAttribute attribute, const std::variant<QString, bool>& value);
+    // The holder ignores a change for a form it does not show.
+    void setField(LoginAttribute login, RegisterAttribute registration, const QString& text) {
+        m_cubit.call(&LoginCubit::setLoginAttributes, login, text);
+        setRegister(registration, text);
+    }
+    void setRegister(RegisterAttribute attribute, const std::variant<QString, bool>& value) {
+        m_cubit.call(&LoginCubit::setRegisterAttributes, attribute, value);
+    }
 
     HeldCubit<LoginCubit> m_cubit{this};
     // Read only while the holder is built.

@@ -18,8 +18,7 @@ public:
 
     [[nodiscard]] bool loading() const { return m_cubit.as<DefaultExportPathLoading>() != nullptr; }
     [[nodiscard]] QString path() const {
-        const auto* loaded = m_cubit.as<DefaultExportPathLoaded>();
-        return loaded ? displayedPath(loaded->path) : QString();
+        return displayedPath(m_cubit.field(&DefaultExportPathLoaded::path));
     }
 
     Q_INVOKABLE void selectDefaultPath() { m_cubit.start(&DefaultExportPathCubit::selectDefaultPath); }

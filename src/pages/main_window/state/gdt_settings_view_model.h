@@ -25,8 +25,6 @@ class GdtSettingsViewModel : public dormelo::ViewModel {
     Q_PROPERTY(bool saved READ saved NOTIFY stateChanged)
 
 public:
-    using ViewModel::ViewModel;
-
     void bindCubit(std::shared_ptr<GdtSettingsCubit> cubit) { m_cubit.bind(std::move(cubit)); }
 
     [[nodiscard]] bool loading() const { return m_cubit.as<GdtSettingsLoading>() != nullptr; }

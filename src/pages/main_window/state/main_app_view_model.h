@@ -1,4 +1,4 @@
-// QML's view of MainAppCubit: which screen to show, and its three operations.
+// QML's view of MainAppCubit: which screen to show, and the operations of the validation screen.
 #pragma once
 
 #include "pages/main_window/state/main_app_cubit.h"
@@ -26,7 +26,6 @@ public:
 
     [[nodiscard]] Screen screen() const { return m_cubit.alternative<Screens>(); }
 
-    Q_INVOKABLE void load() { m_cubit.start(&MainAppCubit::load); }
     Q_INVOKABLE void verifyLogin() { m_cubit.start(&MainAppCubit::verifyLogin); }
     Q_INVOKABLE void requestEmailVerification() { m_cubit.start(&MainAppCubit::requestEmailVerification); }
 
@@ -39,7 +38,7 @@ public:
 protected:
     void setUp(RepositoryRegistry& registry) override {
         m_cubit.bind(std::make_shared<MainAppCubit>(registry.clientRepository()));
-        load();
+        m_cubit.start(&MainAppCubit::load);
     }
     void onState() override {
         if (m_cubit) {

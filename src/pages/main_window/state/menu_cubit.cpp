@@ -6,15 +6,13 @@
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/menu_messages.h"
 #include "platform/atomic_file.h"
-#include "repositories/key_backup_file_repository.h"
 
 #include <QCoro/QCoroFuture>
 
 namespace dormelo {
-namespace {
 
-// Built outside the coroutines (see core/run_in_background.h).
-QList<FileFilter> onlyExtension(const char* extension) {
+// The dialogs' requests are built outside the coroutines (see core/run_in_background.h).
+QList<FileFilter> MenuCubit::_onlyExtension(const char* extension) {
     const QString name = QString::fromLatin1(extension);
     FileFilter filter;
     filter.label = name;
@@ -22,25 +20,16 @@ QList<FileFilter> onlyExtension(const char* extension) {
     return QList<FileFilter>() << filter;
 }
 
-OpenFileRequest openRequest(const char* title, const char* extension) {
-    OpenFileRequest request;
-    request.title = QString::fromUtf8(title);
-    request.filters = onlyExtension(extension);
-    request.modal = false; // not tied to the main window
-    return request;
-}
-
-SaveFileRequest saveRequest(const char* title, const QString& proposedName, const char* extension) {
+SaveFileRequest MenuCubit::_saveRequest(const char* title, const QString& proposedName,
+                                        const char* extension) {
     SaveFileRequest request;
     request.title = QString::fromUtf8(title);
     request.proposedName = proposedName;
-    request.filters = onlyExtension(extension);
+    request.filters = _onlyExtension(extension);
     request.confirmOverwrite = true;
     request.modal = true;
     return request;
 }
-
-} // namespace
 
 std::optional<MenuClientLoaded> loadedPart(const MenuState& state) {
     if (const auto* message = std::get_if<MenuMessage>(&state)) {
@@ -58,11 +47,6 @@ MenuCubit::MenuCubit(Dependencies dependencies)
     if (!m_deps.today) {
         m_deps.today = [] { return QDate::currentDate(); };
     }
-}
-
-QString MenuCubit::backupFileName(const QDate& date) {
-    return QStringLiteral("keybackup_") + date.toString(QString::fromLatin1(backupDatePattern)) +
-           QStringLiteral(".") + QString::fromLatin1(backupExtension);
 }
 
 QUrl MenuCubit::termsUrl() {
@@ -233,63 +217,6 @@ QCoro::Task<void> MenuCubit::_generateKeys(MenuClientLoaded loaded, Answer answe
     _publishMessage(loaded, MenuMessageType::generateDone, PubKeyStatus::inSync);
 }
 
-QCoro::Task<void> MenuCubit::importKeys() {
-    return _fromLoadedState(&MenuCubit::_importKeys, std::nullopt);
-}
-
-QCoro::Task<void> MenuCubit::_importKeys(MenuClientLoaded loaded, Answer answered) {
-    const std::optional<RsaPrivateKey> existing = co_await m_deps.keys->getPrivateKey();
-    if (existing && answered != MenuMessageType::importOverride) {
-        _publishMessage(loaded, MenuMessageType::importOverride);
-        co_return;
-    }
-    const bool signedIn = co_await _staySignedIn();
-    if (!signedIn) {
-        _leaveTransient(loaded);
-        co_return;
-    }
-
-    const std::optional<QString> path =
-        co_await m_deps.dialogs->openFile(openRequest(importDialogTitle, backupExtension));
-    if (!path) {
-        _leaveTransient(loaded);
-        co_return;
-    }
-    const KeyBackupFileRepository::ReadResult backup = KeyBackupFileRepository::read(*path);
-    if (backup.outcome == KeyBackupFileRepository::Outcome::empty) {
-        _leaveTransient(loaded);
-        co_return;
-    }
-    if (backup.outcome == KeyBackupFileRepository::Outcome::unreadable) {
-        _publishMessage(loaded, MenuMessageType::importFailed);
-        co_return;
-    }
-    const KeyBackup& read = *backup.backup;
-    const KeySaveResult saved = co_await m_deps.keys->storeBackup(read);
-    if (!saved.saved()) {
-        const StoredPair stored = co_await _storedPair();
-        _publishMessage(stored.on(loaded), MenuMessageType::importFailed, std::nullopt, reasonOf(saved));
-        co_return;
-    }
-    // A pair read from a backup has one. When that cannot be written down, the menu keeps asking
-    // for a backup, which is the safe side.
-    const bool remembered = co_await m_deps.backups->remember(read.pair.publicKey, read.olderPrivateKeys);
-    // Older keys kept here before that this backup does not hold still ask for one.
-    const bool missing = co_await _backupMissing(read.pair.publicKey);
-    loaded.backupMissing = !remembered || missing;
-
-    const KeyComparison keys = co_await _compareKeys();
-    if (!keys.accountKey.isEmpty() && keys.localKey && !keys.matches()) {
-        _publishMessage(loaded, MenuMessageType::importKeyMismatchOnline, PubKeyStatus::outOfSync);
-        co_return;
-    }
-    const bool uploaded = co_await _uploadOrMarkOutOfSync(loaded, read.pair.publicKey);
-    if (!uploaded) {
-        co_return;
-    }
-    _publishMessage(loaded, MenuMessageType::importDone, PubKeyStatus::inSync);
-}
-
 QCoro::Task<bool> MenuCubit::_uploadOrMarkOutOfSync(MenuClientLoaded loaded, RsaPublicKey publicKey) {
     try {
         co_await _uploadStored(std::move(publicKey), ClientRepository::SignIn::checkedForThisOperation);
@@ -299,38 +226,6 @@ QCoro::Task<bool> MenuCubit::_uploadOrMarkOutOfSync(MenuClientLoaded loaded, Rsa
     // The pair is stored but the account still has another key: the warning offers the upload.
     publish(loaded.copyWith(PubKeyStatus::outOfSync));
     co_return false;
-}
-
-QCoro::Task<void> MenuCubit::exportKeys() {
-    auto self = keepAlive();
-    const std::optional<MenuClientLoaded> start = loadedPart(state());
-    if (!start) {
-        co_return;
-    }
-    MenuClientLoaded loaded = *start;
-
-    const std::optional<QString> backup = co_await m_deps.keys->exportKeyPair();
-    if (!backup) {
-        _publishMessage(loaded, MenuMessageType::noKeys);
-        co_return;
-    }
-    const std::optional<QString> path = co_await m_deps.dialogs->saveFile(
-        saveRequest(exportDialogTitle, backupFileName(m_deps.today()), backupExtension));
-    if (!path) {
-        co_return;
-    }
-    const FileWriteFailure failure = KeyBackupFileRepository::write(*path, *backup);
-    if (failure != FileWriteFailure::none) {
-        _publishMessage(loaded, MenuMessageType::exportFailed, std::nullopt, reasonOf(failure));
-        co_return;
-    }
-    // The stored pair has a backup now; when that cannot be written down, the menu keeps asking
-    // for one.
-    const KeyBackup written = KeyManagementRepository::readFullBackup(*backup);
-    const bool remembered =
-        co_await m_deps.backups->remember(written.pair.publicKey, written.olderPrivateKeys);
-    loaded.backupMissing = !remembered;
-    _publishMessage(loaded, MenuMessageType::exportDone);
 }
 
 QCoro::Task<bool> MenuCubit::_upload() {
@@ -425,7 +320,7 @@ QCoro::Task<void> MenuCubit::createHandout() {
     const QByteArray pdf = co_await m_handouts.build(loaded.client.id);
 
     const std::optional<QString> path = co_await m_deps.dialogs->saveFile(
-        saveRequest(handoutDialogTitle, QString::fromLatin1(handoutFileName), "pdf"));
+        _saveRequest(handoutDialogTitle, QString::fromLatin1(handoutFileName), "pdf"));
     if (!path) {
         co_return;
     }

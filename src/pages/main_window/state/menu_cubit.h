@@ -111,6 +111,7 @@ public:
     // From the menu: every question that applies is asked, also while a message is shown. Only
     // confirm() answers a question.
     QCoro::Task<void> generateKeys();
+    // The key backup's two operations live in menu_key_backup.cpp.
     QCoro::Task<void> importKeys();
     QCoro::Task<void> exportKeys();
     QCoro::Task<void> uploadKeys();
@@ -177,6 +178,11 @@ private:
     void _publishMessage(const MenuClientLoaded& loaded, MenuMessageType type,
                          std::optional<PubKeyStatus> status = std::nullopt, QString reason = {});
     QCoro::Task<void> _visit(QUrl url);
+    // The dialogs' requests: only files with the extension.
+    [[nodiscard]] static QList<FileFilter> _onlyExtension(const char* extension);
+    [[nodiscard]] static OpenFileRequest _openRequest(const char* title, const char* extension);
+    [[nodiscard]] static SaveFileRequest _saveRequest(const char* title, const QString& proposedName,
+                                                      const char* extension);
 
     Dependencies m_deps;
     HandoutService m_handouts;

@@ -45,8 +45,8 @@ void MenuViewModel::setUp(RepositoryRegistry& registry) {
 
 void MenuViewModel::onState() {
     emit stateChanged();
-    if (const MenuQuestion question = message(); question.shown()) {
-        emit messagePublished(question);
+    if (const auto* shown = m_cubit.as<MenuMessage>()) {
+        emit messagePublished(MenuQuestion(m_cubit.get(), *shown));
     }
 }
 

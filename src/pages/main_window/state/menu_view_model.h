@@ -16,7 +16,6 @@ namespace dormelo {
 class MenuQuestion {
     Q_GADGET
     QML_VALUE_TYPE(menuQuestion)
-    Q_PROPERTY(bool shown READ shown)
     Q_PROPERTY(QString title MEMBER m_title)
     Q_PROPERTY(QString text MEMBER m_text)
     // Why a failure happened, beneath the text; empty for every other message.
@@ -30,9 +29,6 @@ class MenuQuestion {
 public:
     MenuQuestion() = default;
     MenuQuestion(std::weak_ptr<MenuCubit> cubit, const MenuMessage& message);
-
-    [[nodiscard]] bool shown() const { return !m_cubit.expired(); }
-    [[nodiscard]] MenuMessageType type() const { return m_type; }
 
     Q_INVOKABLE void confirm() const;
     Q_INVOKABLE void cancel() const;
@@ -66,8 +62,6 @@ class MenuViewModel : public dormelo::ViewModel {
     Q_PROPERTY(QString name READ name NOTIFY stateChanged)
     Q_PROPERTY(QString address READ address NOTIFY stateChanged)
     Q_PROPERTY(QString appVersion READ appVersion NOTIFY stateChanged)
-    // The message shown now; not shown while the state is none.
-    Q_PROPERTY(dormelo::MenuQuestion message READ message NOTIFY stateChanged)
 
 public:
     // The holder's states, one value each.
@@ -82,32 +76,18 @@ public:
 
     [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
     [[nodiscard]] bool loaded() const { return loadedPart(m_cubit.state()).has_value(); }
-    [[nodiscard]] PubKeyStatus pubKeyStatus() const {
-        const auto loaded = loadedPart(m_cubit.state());
-        return loaded ? loaded->pubKeyStatus : PubKeyStatus::unknown;
-    }
-    [[nodiscard]] bool keyPairMissing() const { return pubKeyStatus() == PubKeyStatus::doesNotExist; }
-    [[nodiscard]] bool keyPairOutOfSync() const { return pubKeyStatus() == PubKeyStatus::outOfSync; }
-    [[nodiscard]] bool keyPairNotBackedUp() const {
-        const auto loaded = loadedPart(m_cubit.state());
-        return loaded && loaded->backupMissing;
-    }
-    [[nodiscard]] QString jobTitle() const { return client().jobTitle; }
-    [[nodiscard]] QString name() const { return client().name; }
-    [[nodiscard]] QString address() const { return client().address; }
-    [[nodiscard]] QString appVersion() const {
-        return loadedPart(m_cubit.state()).value_or(MenuClientLoaded{}).appVersion;
-    }
-    [[nodiscard]] MenuQuestion message() const {
-        const auto* shown = m_cubit.as<MenuMessage>();
-        return shown ? MenuQuestion(m_cubit.get(), *shown) : MenuQuestion();
-    }
+    [[nodiscard]] bool keyPairMissing() const { return account().pubKeyStatus == PubKeyStatus::doesNotExist; }
+    [[nodiscard]] bool keyPairOutOfSync() const { return account().pubKeyStatus == PubKeyStatus::outOfSync; }
+    [[nodiscard]] bool keyPairNotBackedUp() const { return account().backupMissing; }
+    [[nodiscard]] QString jobTitle() const { return account().client.jobTitle; }
+    [[nodiscard]] QString name() const { return account().client.name; }
+    [[nodiscard]] QString address() const { return account().client.address; }
+    [[nodiscard]] QString appVersion() const { return account().appVersion; }
 
     Q_INVOKABLE void load() { m_cubit.start(&MenuCubit::load); }
     Q_INVOKABLE void generateKeys() { m_cubit.start(&MenuCubit::generateKeys); }
     Q_INVOKABLE void importKeys() { m_cubit.start(&MenuCubit::importKeys); }
     Q_INVOKABLE void exportKeys() { m_cubit.start(&MenuCubit::exportKeys); }
-    Q_INVOKABLE void uploadKeys() { m_cubit.start(&MenuCubit::uploadKeys); }
     Q_INVOKABLE void createHandout() { m_cubit.start(&MenuCubit::createHandout); }
     Q_INVOKABLE void showNoKeysDialog() { m_cubit.call(&MenuCubit::showNoKeysDialog); }
     Q_INVOKABLE void showOutOfSyncDialog() { m_cubit.call(&MenuCubit::showOutOfSyncDialog); }
@@ -125,8 +105,9 @@ protected:
     void onState() override;
 
 private:
-    [[nodiscard]] Client client() const {
-        return loadedPart(m_cubit.state()).value_or(MenuClientLoaded{}).client;
+    // The loaded account; an empty one, with an unknown key status, before it is there.
+    [[nodiscard]] MenuClientLoaded account() const {
+        return loadedPart(m_cubit.state()).value_or(MenuClientLoaded{});
     }
 
     HeldCubit<MenuCubit> m_cubit{this};
