@@ -5,9 +5,11 @@
 #include "pages/main_window/state/main_app_cubit.h"
 #include "pages/main_window/state/menu_messages.h"
 #include "platform/atomic_file.h"
+#include "platform/background_priority.h"
 #include "repositories/key_backup_file_repository.h"
 
 #include <QCoro/QCoroFuture>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace dormelo {
@@ -41,9 +43,13 @@ SaveFileRequest saveRequest(const char* title, const QString& proposedName, cons
 }
 
 // The future is made outside the coroutines: GCC 12 destroys the captures of a lambda that is a
-// temporary of a co_await expression twice.
+// temporary of a co_await expression twice. What OpenSSL kept for the pool thread is freed with the
+// task, as on the background pool: the thread can outlive OpenSSL's clean-up at exit.
 QFuture<RsaKeyPair> generateOffThread(std::shared_ptr<KeyManagementRepository> keys) {
-    return QtConcurrent::run([keys = std::move(keys)] { return keys->createKeyPair(); });
+    return QtConcurrent::run([keys = std::move(keys)] {
+        const auto release = qScopeGuard(releaseThisThreadsCryptoState);
+        return keys->createKeyPair();
+    });
 }
 
 } // namespace
