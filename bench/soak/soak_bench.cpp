@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::string_view birthDate = "01.02.1990";
 constexpr std::size_t measuredFirst = 50;
-// Files opened in turn: a few of each kind, so that nothing is read from a cache of one file.
+// Files opened in turn: four of each kind, each with a spreadsheet of its own.
 constexpr std::size_t distinctFiles = 8;
 
 struct Options {
