@@ -9,21 +9,13 @@
 //   batch: <N> containers <s> s, nocta one after another <s> s, ratio <r>
 //   memory: set up <MiB>, one container open <MiB>, batch-<N> open <MiB>   (each with its peak)
 #include "common/batch_drop.h"
+#include "common/bench_main.h"
 #include "common/many_containers.h"
 #include "common/process_memory.h"
-#include "data_providers/local_storage.h"
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
-#include "platform/preferences_store.h"
-#include "repositories/key_management_repository.h"
-#include "repositories/settings_repository.h"
-#include "support/in_memory_secret_store.h"
-#include "support/recording_url_launcher.h"
 #include "support/run_task.h"
-#include "support/scripted_file_dialogs.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -111,22 +103,6 @@ double noctaOneAfterAnother(const bench::ManyContainers& containers) {
     return secondsSince(begin);
 }
 
-// The physician's per-user store: preferences in a temporary folder, secrets in memory.
-struct Store {
-    QTemporaryDir preferences;
-    LocalStorage storage{std::make_shared<PreferencesStore>(preferences.path()),
-                         std::make_shared<InMemorySecretStore>()};
-    std::shared_ptr<SettingsRepository> settings = std::make_shared<SettingsRepository>(storage);
-    std::shared_ptr<KeyManagementRepository> keys =
-        std::make_shared<KeyManagementRepository>(storage, KeyManagementRepository::_getSecureRandom());
-    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
-
-    [[nodiscard]] std::shared_ptr<WorkflowCubit> workflow() const {
-        return std::make_shared<WorkflowCubit>(settings, keys, dialogs,
-                                               std::make_shared<RecordingUrlLauncher>());
-    }
-};
-
 // The containers dropped at once and saved with "Alle speichern", left open; the seconds from the
 // drop to the last file written.
 double dropAndSaveAll(const std::shared_ptr<WorkflowCubit>& workflow, const QStringList& paths) {
@@ -142,7 +118,7 @@ double dropAndSaveAll(const std::shared_ptr<WorkflowCubit>& workflow, const QStr
 }
 
 int benchmarkBatch(const Options& options) {
-    Store store;
+    bench::Store store;
     const RsaKeyPair pair = generateTestKeyPair(4096);
     if (!test::runTask(store.keys->saveKeys(pair.privateKey, pair.publicKey))) {
         throw std::runtime_error("key pair not stored");
@@ -187,11 +163,7 @@ int benchmarkBatch(const Options& options) {
 } // namespace dormelo
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    try {
-        return dormelo::benchmarkBatch(dormelo::parse({argv + 1, argv + argc}));
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "batch_bench: %s\n", failure.what());
-        return 1;
-    }
+    return dormelo::bench::benchMain(argc, argv, "batch_bench", [](const std::vector<std::string>& args) {
+        return dormelo::benchmarkBatch(dormelo::parse(args));
+    });
 }

@@ -28,7 +28,8 @@ Bytes payloadOf(std::size_t size, std::size_t seed) {
 
 } // namespace
 
-ManyContainers::ManyContainers(const RsaKeyPair& pair, std::size_t count, std::size_t size) {
+ManyContainers::ManyContainers(const RsaKeyPair& pair, std::size_t count, std::size_t size,
+                               std::string_view birthDate) {
     if (!m_folder.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
@@ -39,7 +40,10 @@ ManyContainers::ManyContainers(const RsaKeyPair& pair, std::size_t count, std::s
     writeFile(m_keyBackup, backup.data(), backup.size());
     for (std::size_t i = 0; i < count; ++i) {
         m_paths.push_back(folder.filePath(QStringLiteral("Tagebuch %1.nocta").arg(i + 1)));
-        const Bytes container = writePublicKeyContainer(payloadOf(size, i), pair.publicKey);
+        const Bytes payload = payloadOf(size, i);
+        const Bytes container = !birthDate.empty() && i % 2 == 1
+                                    ? writePasswordContainer(payload, birthDate)
+                                    : writePublicKeyContainer(payload, pair.publicKey);
         writeFile(m_paths.back(), container.data(), container.size());
     }
     if (!folder.mkpath(exportFolder())) {

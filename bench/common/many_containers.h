@@ -1,5 +1,6 @@
 // Many public-key containers as the exporting app writes them, all for one 4096-bit pair, in a
-// temporary folder that goes with the object: what a physician drops at once.
+// temporary folder that goes with the object: what a physician drops at once. With a birth date,
+// every second one is a password container for that date instead.
 #pragma once
 
 #include "container/writer/nocta_writer.h"
@@ -8,13 +9,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstddef>
+#include <string_view>
 
 namespace dormelo::bench {
 
 class ManyContainers {
 public:
-    // `count` containers of `size` bytes of spreadsheet each, named "Tagebuch <i>.nocta".
-    ManyContainers(const RsaKeyPair& pair, std::size_t count, std::size_t size);
+    // `count` containers of `size` bytes of spreadsheet each, named "Tagebuch <i>.nocta"; the even
+    // <i> are password containers for `birthDate` where one is given.
+    ManyContainers(const RsaKeyPair& pair, std::size_t count, std::size_t size,
+                   std::string_view birthDate = {});
 
     [[nodiscard]] const QStringList& paths() const { return m_paths; }
     [[nodiscard]] QString folder() const { return m_folder.path(); }

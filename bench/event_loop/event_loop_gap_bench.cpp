@@ -5,8 +5,8 @@
 // UI thread itself used between two turns: on a loaded machine the first can be far larger, the
 // thread waiting for a core while it had nothing to do.
 #include "common/batch_drop.h"
+#include "common/event_loop_gap.h"
 #include "common/many_containers.h"
-#include "core/fire_and_forget.h"
 #include "pages/decrypt_workflow/state/workflow_cubit.h"
 #include "pages/main_window/state/menu_cubit.h"
 #include "repositories/key_management_repository.h"
@@ -16,86 +16,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace dormelo {
 namespace {
-
-// The UI thread's own processor time so far, in ns: what it worked, not what it waited for a core.
-qint64 uiThreadWork() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// The longest time between two turns of the loop, and the most the UI thread itself worked between
-// two turns; apart they tell the holders' work from a loaded machine keeping the thread off a core.
-struct Gaps {
-    double longestMs = -1; // negative: done() did not come in time
-    double mostWorkMs = -1;
-};
-
-// Starts the operation from inside the event loop (so that what it does before its first wait is
-// measured too) and turns the loop until done() holds.
-Gaps longestGap(const std::function<QCoro::Task<void>()>& operation, const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::minutes(5)) {
-    QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    qint64 lastWork = 0;
-    qint64 mostWork = 0;
-    bool finished = false;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const qint64 work = uiThreadWork();
-        longest = std::max(longest, now - last);
-        mostWork = std::max(mostWork, work - lastWork);
-        last = now;
-        lastWork = work;
-        if (done()) {
-            finished = true;
-            loop.quit();
-        }
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer::singleShot(0, &loop, [&] {
-        clock.start();
-        lastWork = uiThreadWork();
-        ticker.start();
-        deadline.start(timeout);
-        fireAndForget(operation());
-    });
-    loop.exec();
-    if (!finished) {
-        return {};
-    }
-    return {double(longest) / 1e6, double(mostWork) / 1e6};
-}
-
-void report(const char* name, const Gaps& gaps) {
-    if (gaps.longestMs < 0) {
-        std::printf("event-loop gap max: %s did not finish\n", name);
-    } else {
-        std::printf("event-loop gap max: %s %.1f ms (UI thread's own work at most %.1f ms)\n", name,
-                    gaps.longestMs, gaps.mostWorkMs);
-    }
-    std::fflush(stdout);
-}
 
 void decodeContainer(test::AccountFixture& account, const RsaKeyPair& pair) {
     const bench::ManyContainers containers(pair, 1, 1024 * 1024);
@@ -103,14 +31,14 @@ void decodeContainer(test::AccountFixture& account, const RsaKeyPair& pair) {
                                                  std::make_shared<ScriptedFileDialogs>(),
                                                  std::make_shared<RecordingUrlLauncher>());
     // The opening publishes its loading state before the first tick.
-    const Gaps gap = longestGap([&] { return cubit->setFilePath(containers.paths().front()); },
-                                [&] { return !fieldsOf(cubit->shown()).loading; });
+    const bench::Gaps gap = bench::longestGap([&] { return cubit->setFilePath(containers.paths().front()); },
+                                              [&] { return !fieldsOf(cubit->shown()).loading; });
     if (!std::holds_alternative<WorkflowNoctaV4>(cubit->shown())) {
         std::printf("event-loop gap max: decode-1MiB not decoded: %s\n",
                     fieldsOf(cubit->shown()).message.toStdString().c_str());
         return;
     }
-    report("decode-1MiB", gap);
+    bench::report("decode-1MiB", gap);
 }
 
 // Fifty containers of 1 MiB dropped at once, then all saved into the default export folder.
@@ -129,14 +57,14 @@ void batchCase(test::AccountFixture& account, const RsaKeyPair& pair) {
         *out = done;
     };
     // Each 1 MiB container is a few thousand 4096-bit RSA operations: minutes on a small machine.
-    const Gaps gap = longestGap([&] { return run(cubit, containers.paths(), saved); },
-                                [&] { return saved->has_value(); }, std::chrono::hours(2));
+    const bench::Gaps gap = bench::longestGap([&] { return run(cubit, containers.paths(), saved); },
+                                              [&] { return saved->has_value(); }, std::chrono::hours(2));
     cubit->close();
     if (*saved != count) {
         std::printf("event-loop gap max: batch-50 saved %d of %d\n", saved->value_or(0), count);
         return;
     }
-    report("batch-50", gap);
+    bench::report("batch-50", gap);
 }
 
 void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
@@ -169,25 +97,25 @@ void menuCases(test::AccountFixture& account, const QTemporaryDir& files) {
     bool working = false;
     cubit->listen(
         [&](const MenuState& state) { working = working || std::holds_alternative<MenuWorking>(state); });
-    const Gaps generation =
-        longestGap([&] { return cubit->generateKeys(); }, [&] { return working && settled(); });
+    const bench::Gaps generation =
+        bench::longestGap([&] { return cubit->generateKeys(); }, [&] { return working && settled(); });
     if (!messageIs(MenuMessageType::generateDone)) {
         std::printf("event-loop gap max: generate-keys did not end with a new pair\n");
     } else {
-        report("generate-keys", generation);
+        bench::report("generate-keys", generation);
     }
     cubit->back();
 
     dialogs->answerNext(QDir(files.path()).filePath(QStringLiteral("patienten_anleitung.pdf")));
-    const Gaps handout = longestGap([&] { return cubit->createHandout(); },
-                                    [&] {
-                                        return messageIs(MenuMessageType::handoutCreated) ||
-                                               messageIs(MenuMessageType::handoutFailed);
-                                    });
+    const bench::Gaps handout = bench::longestGap([&] { return cubit->createHandout(); },
+                                                  [&] {
+                                                      return messageIs(MenuMessageType::handoutCreated) ||
+                                                             messageIs(MenuMessageType::handoutFailed);
+                                                  });
     if (!messageIs(MenuMessageType::handoutCreated)) {
         std::printf("event-loop gap max: handout not created\n");
     } else {
-        report("handout", handout);
+        bench::report("handout", handout);
     }
 }
 
