@@ -113,8 +113,14 @@ NewFileWrite writeNewFileAtomically(const QString& path, const QByteArray& bytes
     if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
         return {.failure = classify(path, failureOf(file.error()))};
     }
-    // The rename refuses an existing name in the same step that puts the file in place.
-    if (!file.rename(target.absoluteFilePath())) {
+    // The rename refuses an existing name in the same step that puts the file in place. A file
+    // taken away right after that refusal (a practice software reading its result) leaves the name
+    // free for one more try.
+    bool renamed = file.rename(target.absoluteFilePath());
+    if (!renamed && !QFileInfo::exists(path)) {
+        renamed = file.rename(target.absoluteFilePath());
+    }
+    if (!renamed) {
         if (QFileInfo::exists(path)) {
             return {.exists = true};
         }

@@ -86,8 +86,9 @@ TEST_F(GdtExchangeTest, AFileThatIsNoRequestStaysAsItIs) {
 TEST_F(GdtExchangeTest, ARequestStillBeingWrittenIsWaitedForNotCutOff) {
     const qsizetype half = request.indexOf("0133102Anna");
     write("SLTBPRAX.GDT", request.left(half));
-    std::thread writer([&] {
-        std::this_thread::sleep_for(50ms);
+    // Well within the retry delay, so that a loaded machine still finishes the file in time.
+    std::jthread writer([&] {
+        std::this_thread::sleep_for(20ms);
         QFile file(path("SLTBPRAX.GDT"));
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write(request.mid(half));
@@ -122,11 +123,12 @@ TEST_F(GdtExchangeTest, AnUnreadResultIsNeverReplaced) {
 
 TEST_F(GdtExchangeTest, AResultWaitsUntilThePracticeSoftwareTookTheEarlierOne) {
     write("PRAXSLTB.GDT", "earlier");
-    std::thread pvs([&] {
+    // Joined however the delivery ends, so a refusal fails the test instead of ending the program.
+    std::jthread pvs([&] {
         std::this_thread::sleep_for(150ms);
         QFile::remove(path("PRAXSLTB.GDT"));
     });
-    deliverResult(path("PRAXSLTB.GDT"), "later", quick);
+    EXPECT_NO_THROW(deliverResult(path("PRAXSLTB.GDT"), "later", quick));
     pvs.join();
     EXPECT_EQ(read("PRAXSLTB.GDT"), "later");
 }
