@@ -12,17 +12,10 @@ namespace {
 
 using test::runTask;
 
-class GdtSettingsTest : public ::testing::Test {
+class GdtSettingsTest : public ::testing::Test, protected test::GdtSettingsFixture {
 protected:
-    GdtSettings stored() { return runTask(repository->get()); }
     const GdtSettingsForm& form() const { return std::get<GdtSettingsForm>(cubit->state()); }
 
-    QTemporaryDir dir;
-    QTemporaryDir exchange;
-    LocalStorage storage{std::make_shared<PreferencesStore>(dir.path()),
-                         std::make_shared<InMemorySecretStore>()};
-    std::shared_ptr<GdtSettingsRepository> repository = std::make_shared<GdtSettingsRepository>(storage);
-    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
     std::shared_ptr<GdtSettingsCubit> cubit = std::make_shared<GdtSettingsCubit>(repository, dialogs);
 };
 
