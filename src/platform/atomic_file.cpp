@@ -4,11 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
-
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
+#include <cerrno>
 
 namespace dormelo {
 namespace {
@@ -87,48 +83,32 @@ FileWriteFailure writeFileAtomically(const QString& path, const QByteArray& byte
 }
 
 NewFileWrite writeNewFileAtomically(const QString& path, const QByteArray& bytes) {
-#ifdef Q_OS_WIN
-    const std::wstring target = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+    // The shared writer refuses an existing name in the same step that puts the file in place
+    // (MoveFileExW without replacing, link() on POSIX), so a name that comes free at any moment is
+    // taken on the next try and a file that appears is never replaced.
     const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                                 static_cast<std::size_t>(bytes.size()));
-    const std::uint32_t error = replaceFileContents(
-        target, content, FileReplacement{.ownerOnly = false, .replace = false, .beforeMove = {}});
+    const FileReplacement noReplace{.ownerOnly = false, .replace = false, .beforeMove = {}};
+#ifdef Q_OS_WIN
+    const std::wstring target = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+    const std::uint32_t error = replaceFileContents(target, content, noReplace);
+    constexpr std::uint32_t errorFileExists = 80;
+    constexpr std::uint32_t errorAlreadyExists = 183;
+    const bool exists = error == errorFileExists || error == errorAlreadyExists;
+    const FileWriteFailure failure = failureOfWindowsError(error);
+#else
+    const int error = replaceFileContents(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString(),
+                                          content, noReplace);
+    const bool exists = error == EEXIST;
+    const FileWriteFailure failure = failureOfPosixError(error);
+#endif
     if (error == 0) {
         return {};
     }
-    constexpr std::uint32_t errorFileExists = 80;
-    constexpr std::uint32_t errorAlreadyExists = 183;
-    if (error == errorFileExists || error == errorAlreadyExists) {
+    if (exists) {
         return {.exists = true};
     }
-    return {.failure = classify(path, failureOfWindowsError(error))};
-#else
-    const QFileInfo target(path);
-    // Hidden and ending in .tmp, so that a program watching the folder passes it by.
-    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX.tmp"));
-    if (!file.open()) {
-        return {.failure = classify(path, failureOf(file.error()))};
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        return {.failure = classify(path, failureOf(file.error()))};
-    }
-    // The rename refuses an existing name in the same step that puts the file in place. A file
-    // taken away right after that refusal (a practice software reading its result) leaves the name
-    // free for one more try.
-    bool renamed = file.rename(target.absoluteFilePath());
-    if (!renamed && !QFileInfo::exists(path)) {
-        renamed = file.rename(target.absoluteFilePath());
-    }
-    if (!renamed) {
-        if (QFileInfo::exists(path)) {
-            return {.exists = true};
-        }
-        return {.failure = classify(path, failureOf(file.error()))};
-    }
-    file.setAutoRemove(false);
-    return {};
-#endif
+    return {.failure = classify(path, failure)};
 }
 
 } // namespace dormelo
