@@ -2,16 +2,50 @@
 
 #include "core/errors.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <openssl/evp.h>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN // keeps wincrypt.h, whose names clash with OpenSSL's, out
+#endif
+#include <windows.h>
+// windows.h first: bcrypt.h needs its types.
+#include <bcrypt.h>
+#else
+#include <sys/random.h>
+#endif
 
 namespace dormelo {
 namespace {
 
 // Fortuna caps a single request at 2^20 bytes before it rekeys.
 constexpr std::size_t maxBytesPerRequest = std::size_t(1) << 20;
+
+// The system's secure random source itself, with no library in between: the command-line tool
+// that generates keys then loads neither Qt nor anything else for it.
+void fillFromSystem(std::uint8_t* out, std::size_t count) {
+#ifdef _WIN32
+    if (!BCRYPT_SUCCESS(
+            ::BCryptGenRandom(nullptr, out, static_cast<ULONG>(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+        throw StateError("the system's random source failed");
+    }
+#else
+    while (count > 0) {
+        const ssize_t drawn = ::getrandom(out, count, 0);
+        if (drawn < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw StateError("the system's random source failed");
+        }
+        out += drawn;
+        count -= static_cast<std::size_t>(drawn);
+    }
+#endif
+}
 
 struct CipherContextDeleter {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
@@ -36,10 +70,10 @@ FortunaRandom::FortunaRandom(const Bytes& seed) {
 
 std::shared_ptr<FortunaRandom> FortunaRandom::seededFromSystem() {
     Bytes seed(seedLength);
-    for (auto& byte : seed) {
-        byte = std::uint8_t(QRandomGenerator::system()->bounded(256));
-    }
-    return std::make_shared<FortunaRandom>(seed);
+    fillFromSystem(seed.data(), seed.size());
+    auto random = std::make_shared<FortunaRandom>(seed);
+    OPENSSL_cleanse(seed.data(), seed.size());
+    return random;
 }
 
 void FortunaRandom::generateBlocks(std::uint8_t* out, std::size_t blocks) {
