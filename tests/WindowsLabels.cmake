@@ -6,10 +6,6 @@
 #                        pass where Poppler and zbar are on PATH)
 #   wine-keeps-no-acl    checks a file's NT access list, which Wine does not keep (it makes one up
 #                        from the Unix mode); they pass on Windows
-#   wine-exit-hang       passes, but Wine then often does not end the program (its last thread waits
-#                        on the wineserver inside ExitProcess), at times in five runs in a row while
-#                        other programs run in the prefix; seen only after a handout was made on a
-#                        pool thread. It passes on Windows and on Linux
 # Each entry: label, test program, a regular expression of the program's test names.
 set(DORMELO_WINDOWS_TEST_LABELS
   "windows-lacks-tools|handout_layout_test|^HandoutLayout\\.(ABlockThatDoesNotFit|AGapAtAPageBreak|TwentyPages|RowsShareTheWidth)"
@@ -20,7 +16,6 @@ set(DORMELO_WINDOWS_TEST_LABELS
   "windows-lacks-tools|walkthrough_test|^Walkthrough\\.FromRegistrationToTheHandout$"
   "wine-keeps-no-acl|crash_reporter_test|^CrashReporterTest\\.AKeptReportIsReadableByItsOwnerOnly$"
   "wine-keeps-no-acl|menu_cubit_test|^MenuCubitTest\\.ExportWritesTheBackupForItsOwnerOnly$"
-  "wine-exit-hang|menu_cubit_test|^MenuCubitTest\\.ExportOrHandoutThatCannotBeWrittenSaysWhy$"
 )
 
 # The lines of a test program's labels file (tests/CMakeLists.txt) that give its tests their labels:

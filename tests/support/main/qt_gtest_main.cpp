@@ -4,6 +4,11 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <cstdio>
+#include <windows.h>
+#endif
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Without a display (CI, test discovery) Qt would abort; the offscreen platform needs none.
@@ -18,8 +23,19 @@ int main(int argc, char** argv) {
                 QDir::toNativeSeparators(qEnvironmentVariable("WINDIR") + "/Fonts").toUtf8());
     }
 #endif
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName("Halvren GmbH");
-    QApplication::setApplicationName("Dormelo Decoder Tool Tests");
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setOrganizationName("Halvren GmbH");
+        QApplication::setApplicationName("Dormelo Decoder Tool Tests");
+        result = RUN_ALL_TESTS();
+    }
+#ifdef Q_OS_WIN
+    // Everything is reported by now. Under Wine, a normal exit at times never ends: once ExitProcess
+    // has stopped the other threads, a library's clean-up at unload waits for one of them (seen in
+    // about two of five runs of a test that makes a handout). Ending here skips those clean-ups.
+    std::fflush(nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(result));
+#endif
+    return result;
 }
