@@ -84,11 +84,6 @@ public:
         const S* shown = as<S>();
         return shown ? shown->*member : T{};
     }
-    // The alternative shown now, as the value that Kinds (a StateKinds list) ties to its type.
-    template <typename Kinds>
-    [[nodiscard]] typename Kinds::Kind alternative() const {
-        return Kinds::of(state());
-    }
 
     // An operation of the holder, started without waiting; nothing while no holder is bound.
     template <typename... Params, typename... Args>

@@ -37,11 +37,11 @@ const char* const messageNames[] = {"emailMessage",         "passwordMessage", "
 class LoginPageHarness {
 public:
     LoginPageHarness(RepositoryRegistry& registry, std::shared_ptr<ClientRepository> repository, bool dark)
-        : harness(registry, dark) {
-        mainApp.bindCubit(std::make_shared<MainAppCubit>(std::move(repository)));
+        : harness(registry, dark)
+        , mainApp(std::make_shared<MainAppCubit>(std::move(repository))) {
         runTask(mainApp.cubit()->load());
-        page = harness.load(QStringLiteral("LoginPage"),
-                            {{QStringLiteral("mainApp"), QVariant::fromValue(&mainApp)}}, QSize(1000, 960));
+        PerEngine<MainAppViewModel>::attach(harness.engine(), mainApp);
+        page = harness.load(QStringLiteral("LoginPage"), {}, QSize(1000, 960));
         if (page != nullptr) {
             viewModel = qobject_cast<LoginViewModel*>(page->property("viewModel").value<QObject*>());
         }

@@ -26,7 +26,7 @@ public:
     // NoImage: none asked for yet.
     enum ImageStatus { NoImage, ImageLoading, ImageReady, ImageFailed };
 
-    [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
+    [[nodiscard]] Kind kind() const { return Kinds::of(m_cubit.state()); }
     [[nodiscard]] QImage image() const { return m_image; }
     [[nodiscard]] ImageStatus imageStatus() const { return m_imageStatus; }
 
@@ -44,7 +44,5 @@ private:
     QImage m_image;
     ImageStatus m_imageStatus = NoImage;
 };
-
-static_assert(std::variant_size_v<AdState> == AdViewModel::NotFound + 1);
 
 } // namespace dormelo

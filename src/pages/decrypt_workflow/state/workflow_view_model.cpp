@@ -1,6 +1,9 @@
 #include "pages/decrypt_workflow/state/workflow_view_model.h"
 
+#include "pages/main_window/state/container_hand_over.h"
+
 #include <QFileInfo>
+#include <QQmlEngine>
 #include <algorithm>
 
 namespace dormelo {
@@ -85,18 +88,24 @@ void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
                                                registry.fileDialogs(), registry.urlLauncher(),
                                                fileNameCaseOfThisSystem(), registry.gdtSettingsRepository());
     };
-    if (m_mainApp) {
-        // Kept by the window while the sign-in is renewed: the containers stay open meanwhile.
-        m_cubit.borrow(m_mainApp->workflowHolder(make));
+    if (MainAppViewModel* mainApp = PerEngine<MainAppViewModel>::of(qmlEngine(this))) {
+        // Kept by the app-wide view-model while the sign-in is renewed: the containers stay open
+        // meanwhile. Without one the holder is the page's own.
+        m_cubit.borrow(mainApp->workflowHolder(make));
     } else {
         bindCubit(make());
     }
-    QStringList paths = m_startFilePaths;
-    paths.removeAll(m_startFilePath);
-    if (!m_startFilePath.isEmpty()) {
-        paths << m_startFilePath;
+    // The containers handed to the window before the page was built open at once, and each one
+    // handed over later opens beside those open.
+    ContainerHandOver* handOver = PerEngine<ContainerHandOver>::of(qmlEngine(this));
+    m_cubit.start(&WorkflowCubit::openAtStart, handOver ? handOver->take() : QStringList());
+    if (handOver) {
+        connect(handOver, &ContainerHandOver::arrived, this, [this, handOver] {
+            for (const QString& path : handOver->take()) {
+                m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
+            }
+        });
     }
-    m_cubit.start(&WorkflowCubit::openAtStart, paths);
 }
 
 QString WorkflowViewModel::patientQuestion() const {
@@ -126,21 +135,6 @@ ContainerViewModel* WorkflowViewModel::selected() const {
 std::shared_ptr<ContainerCubit> WorkflowViewModel::containerAt(int row) const {
     const auto& containers = list().containers;
     return row >= 0 && row < std::ssize(containers) ? containers[static_cast<std::size_t>(row)] : nullptr;
-}
-
-void WorkflowViewModel::setStartFilePaths(const QStringList& paths) {
-    if (std::exchange(m_startFilePaths, paths) != paths) {
-        emit startFilePathsChanged();
-    }
-}
-
-void WorkflowViewModel::setStartFilePath(const QString& path) {
-    if (std::exchange(m_startFilePath, path) == path) {
-        return;
-    }
-    emit startFilePathChanged();
-    // Once the page runs, a new path opens at once, as if it had been chosen.
-    m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
 }
 
 bool WorkflowViewModel::canSaveAll() const {

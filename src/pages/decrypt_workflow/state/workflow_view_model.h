@@ -55,15 +55,6 @@ private:
 class WorkflowViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
-    // The container to open: the one named at start-up, opened as soon as the holder is built, and
-    // any one handed to the running window later.
-    Q_PROPERTY(QString startFilePath READ startFilePath WRITE setStartFilePath NOTIFY startFilePathChanged)
-    // Handed-over containers that arrived before the page was built.
-    Q_PROPERTY(
-        QStringList startFilePaths READ startFilePaths WRITE setStartFilePaths NOTIFY startFilePathsChanged)
-    // The window's app-wide view-model, which keeps the holder across a renewed sign-in; without
-    // one the holder is the page's own.
-    Q_PROPERTY(dormelo::MainAppViewModel* mainApp MEMBER m_mainApp)
     // The container the page shows; with none open, the view of none.
     Q_PROPERTY(dormelo::ContainerViewModel* selected READ selected NOTIFY selectedChanged)
     // The selected container loads, or the file dialog is open.
@@ -93,10 +84,6 @@ public:
     void bindCubit(std::shared_ptr<WorkflowCubit> cubit) { m_cubit.bind(std::move(cubit)); }
     [[nodiscard]] const std::shared_ptr<WorkflowCubit>& cubit() const { return m_cubit.get(); }
 
-    [[nodiscard]] QString startFilePath() const { return m_startFilePath; }
-    void setStartFilePath(const QString& path);
-    [[nodiscard]] QStringList startFilePaths() const { return m_startFilePaths; }
-    void setStartFilePaths(const QStringList& paths);
     [[nodiscard]] ContainerViewModel* selected() const;
     [[nodiscard]] bool loading() const { return picking() || selected()->loading(); }
     [[nodiscard]] bool picking() const { return list().picking; }
@@ -125,10 +112,6 @@ public:
     Q_INVOKABLE void answerPatientQuestion(bool replace) {
         m_cubit.call(&WorkflowCubit::answerPatientQuestion, replace);
     }
-    // A container handed over to the running window, added to the open ones.
-    Q_INVOKABLE void openFile(const QString& path) {
-        m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
-    }
     // What was dropped on the window: the ".nocta" files open, anything else is refused.
     Q_INVOKABLE void openDropped(const QList<QUrl>& urls) {
         m_cubit.start(&WorkflowCubit::openDropped, localPathsOf(urls));
@@ -138,8 +121,6 @@ public:
     [[nodiscard]] static QStringList localPathsOf(const QList<QUrl>& urls);
 
 signals:
-    void startFilePathChanged();
-    void startFilePathsChanged();
     void selectedChanged();
 
 protected:
@@ -154,9 +135,6 @@ private:
     }
 
     HeldCubit<WorkflowCubit> m_cubit{this};
-    QString m_startFilePath;
-    QStringList m_startFilePaths;
-    MainAppViewModel* m_mainApp = nullptr;
     WorkflowContainerModel m_containers;
     ContainerViewModel m_none{nullptr};
     // The container shown last (none: the view of none), held so that its successor is told.

@@ -2,6 +2,8 @@
 
 #include "pages/main_window/state/menu_messages.h"
 
+#include <QQmlEngine>
+
 namespace dormelo {
 
 MenuQuestion::MenuQuestion(std::weak_ptr<MenuCubit> cubit, const MenuMessage& message)
@@ -30,9 +32,11 @@ void MenuQuestion::cancel() const {
 }
 
 void MenuViewModel::setUp(RepositoryRegistry& registry) {
+    // Signing out brings the app-wide holder back to the login page.
+    const MainAppViewModel* mainApp = PerEngine<MainAppViewModel>::of(qmlEngine(this));
     m_cubit.bind(std::make_shared<MenuCubit>(MenuCubit::Dependencies{
         .appInfo = registry.appInfoRepository(),
-        .mainApp = m_mainApp ? m_mainApp->cubit() : nullptr,
+        .mainApp = mainApp ? mainApp->cubit() : nullptr,
         .clients = registry.clientRepository(),
         .keys = registry.keyRepository(),
         .backups = registry.keyBackupLedger(),
