@@ -399,7 +399,9 @@ TEST_F(LoginViewTest, EveryButtonAnswersThePressActionAndTheKeys) {
              page.harness.typeText(QStringLiteral("emailField"), email);
              page.harness.typeText(QStringLiteral("passwordField"), QStringLiteral("falsch-falsch"));
          },
-         [](LoginPageHarness& page) { return waitUntil([&] { return page.viewModel->showLoginError(); }); }},
+         [](LoginPageHarness& page) {
+             return waitUntil([&] { return !page.viewModel->loginErrorText().isEmpty(); });
+         }},
         {"switchToRegisterButton", [](LoginPageHarness&) {},
          [](LoginPageHarness& page) { return page.shows(LoginViewModel::ShowRegister); }},
         {"registerButton", registerForm,
@@ -526,7 +528,7 @@ TEST_F(LoginViewTest, ScreenshotsOfEveryScreen) {
         page->harness.typeText(QStringLiteral("emailField"), email);
         page->harness.typeText(QStringLiteral("passwordField"), QStringLiteral("falsch-falsch"));
         page->harness.click(QStringLiteral("loginButton"));
-        ASSERT_TRUE(waitUntil([&] { return page->viewModel->showLoginError(); }));
+        ASSERT_TRUE(waitUntil([&] { return !page->viewModel->loginErrorText().isEmpty(); }));
         page->harness.screenshot(QStringLiteral("login-form-failed"));
 
         page->harness.click(QStringLiteral("switchToRegisterButton"));

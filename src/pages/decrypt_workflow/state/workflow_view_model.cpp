@@ -37,6 +37,10 @@ ContainerViewModel* WorkflowContainerModel::viewOf(const std::shared_ptr<Contain
     return found == m_rows.end() ? nullptr : *found;
 }
 
+std::shared_ptr<ContainerCubit> WorkflowContainerModel::containerAt(int row) const {
+    return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)]->container() : nullptr;
+}
+
 void WorkflowContainerModel::show(const WorkflowList& list) {
     const auto& containers = list.containers;
     const bool onlyAdded =
@@ -76,8 +80,6 @@ void WorkflowContainerModel::show(const WorkflowList& list) {
 
 WorkflowViewModel::WorkflowViewModel(QObject* parent)
     : ViewModel(parent) {
-    connect(&m_containers, &WorkflowContainerModel::chooseRequested, this, &WorkflowViewModel::select);
-    connect(&m_containers, &WorkflowContainerModel::closeRequested, this, &WorkflowViewModel::closeContainer);
     // "Alle speichern" and the replace question follow every container.
     connect(&m_containers, &WorkflowContainerModel::containerChanged, this, &WorkflowViewModel::stateChanged);
 }
@@ -130,11 +132,6 @@ void WorkflowViewModel::onState() {
 ContainerViewModel* WorkflowViewModel::selected() const {
     ContainerViewModel* view = m_containers.viewOf(list().selected);
     return view ? view : const_cast<ContainerViewModel*>(&m_none);
-}
-
-std::shared_ptr<ContainerCubit> WorkflowViewModel::containerAt(int row) const {
-    const auto& containers = list().containers;
-    return row >= 0 && row < std::ssize(containers) ? containers[static_cast<std::size_t>(row)] : nullptr;
 }
 
 bool WorkflowViewModel::canSaveAll() const {

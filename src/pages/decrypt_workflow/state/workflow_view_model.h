@@ -25,7 +25,9 @@ class WorkflowContainerModel : public QAbstractListModel {
 public:
     enum Role { ContainerRole = Qt::UserRole + 1, SelectedRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    // Over the workflow's holder, which an entry's choice goes to.
+    explicit WorkflowContainerModel(const HeldCubit<WorkflowCubit>& workflow)
+        : m_workflow(workflow) {}
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -37,17 +39,18 @@ public:
     // The view-model of a listed container; none for one not listed.
     [[nodiscard]] ContainerViewModel* viewOf(const std::shared_ptr<ContainerCubit>& container) const;
 
-    // What an entry asks for; the view-model passes it on to the holder.
-    Q_INVOKABLE void choose(int row) { emit chooseRequested(row); }
-    Q_INVOKABLE void close(int row) { emit closeRequested(row); }
+    // What an entry asks for, passed on to the holder.
+    Q_INVOKABLE void choose(int row) { m_workflow.call(&WorkflowCubit::select, containerAt(row)); }
+    Q_INVOKABLE void close(int row) { m_workflow.call(&WorkflowCubit::closeContainer, containerAt(row)); }
 
 signals:
-    void chooseRequested(int row);
-    void closeRequested(int row);
     // A listed container's state changed.
     void containerChanged();
 
 private:
+    [[nodiscard]] std::shared_ptr<ContainerCubit> containerAt(int row) const;
+
+    const HeldCubit<WorkflowCubit>& m_workflow;
     std::vector<ContainerViewModel*> m_rows;
     std::shared_ptr<ContainerCubit> m_selected;
 };
@@ -103,10 +106,6 @@ public:
     Q_INVOKABLE void confirmReplace() { answer(WorkflowCubit::SaveAllAnswer::replace); }
     Q_INVOKABLE void declineReplace() { answer(WorkflowCubit::SaveAllAnswer::cancel); }
     Q_INVOKABLE void skipReplace() { answer(WorkflowCubit::SaveAllAnswer::skip); }
-    Q_INVOKABLE void select(int row) { m_cubit.call(&WorkflowCubit::select, containerAt(row)); }
-    Q_INVOKABLE void closeContainer(int row) {
-        m_cubit.call(&WorkflowCubit::closeContainer, containerAt(row));
-    }
     Q_INVOKABLE void saveAll() { m_cubit.start(&WorkflowCubit::saveAll); }
     Q_INVOKABLE void dropPatient() { m_cubit.call(&WorkflowCubit::dropPatient); }
     Q_INVOKABLE void answerPatientQuestion(bool replace) {
@@ -129,13 +128,12 @@ protected:
 
 private:
     [[nodiscard]] const WorkflowList& list() const { return m_cubit.state(); }
-    [[nodiscard]] std::shared_ptr<ContainerCubit> containerAt(int row) const;
     void answer(WorkflowCubit::SaveAllAnswer answer) {
         m_cubit.start(&WorkflowCubit::answerReplaceQuestion, answer);
     }
 
     HeldCubit<WorkflowCubit> m_cubit{this};
-    WorkflowContainerModel m_containers;
+    WorkflowContainerModel m_containers{m_cubit};
     ContainerViewModel m_none{nullptr};
     // The container shown last (none: the view of none), held so that its successor is told.
     std::optional<std::shared_ptr<ContainerCubit>> m_shown;

@@ -28,7 +28,6 @@ class LoginViewModel : public dormelo::ViewModel {
     Q_PROPERTY(bool isTosAccepted READ isTosAccepted WRITE setTosAccepted NOTIFY stateChanged)
     Q_PROPERTY(bool isDataProcessingAccepted READ isDataProcessingAccepted WRITE setDataProcessingAccepted
                    NOTIFY stateChanged)
-    Q_PROPERTY(bool showLoginError READ showLoginError NOTIFY stateChanged)
     Q_PROPERTY(QString loginErrorText READ loginErrorText NOTIFY stateChanged)
     // The error view is the connection error's, the only one with a view.
     Q_PROPERTY(bool connectionRefused READ connectionRefused NOTIFY stateChanged)
@@ -86,9 +85,6 @@ public:
         setRegister(RegisterAttribute::dataProcessing, accepted);
     }
 
-    [[nodiscard]] bool showLoginError() const {
-        return m_cubit.field(&LoginShowLogin::error) != LoginErrorType::none;
-    }
     [[nodiscard]] QString loginErrorText() const {
         return dormelo::loginErrorText(m_cubit.field(&LoginShowLogin::error));
     }
