@@ -25,9 +25,4 @@ QString ContainerViewModel::filePath() const {
     return displayedPath(fieldsOf(state()).filePath);
 }
 
-QString ContainerViewModel::password() const {
-    const auto* chosen = std::get_if<WorkflowNoctaV3>(&state());
-    return chosen ? chosen->password : QString();
-}
-
 } // namespace dormelo

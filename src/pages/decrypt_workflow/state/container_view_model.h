@@ -44,7 +44,8 @@ public:
         StateKinds<WorkflowState, KindOf<Workflow, NothingChosen>, KindOf<WorkflowNoctaV3, PasswordContainer>,
                    KindOf<WorkflowNoctaV4, PublicKeyContainer>>;
 
-    // None: the view of no container, which shows what show() gives it.
+    // Over a container of the workflow's holder, which closes it. None: the view of no container,
+    // which shows what show() gives it.
     explicit ContainerViewModel(std::shared_ptr<ContainerCubit> container, QObject* parent = nullptr);
 
     [[nodiscard]] const std::shared_ptr<ContainerCubit>& container() const { return m_cubit.get(); }
@@ -57,7 +58,7 @@ public:
     [[nodiscard]] bool error() const { return fieldsOf(state()).error; }
     [[nodiscard]] QString message() const { return fieldsOf(state()).message; }
     [[nodiscard]] bool loading() const { return fieldsOf(state()).loading; }
-    [[nodiscard]] QString password() const;
+    [[nodiscard]] QString password() const { return m_cubit.field(&WorkflowNoctaV3::password); }
     void setPassword(const QString& text) { m_cubit.call(&ContainerCubit::setPassword, text); }
     [[nodiscard]] bool overrideDefault() const { return fieldsOf(state()).overrideDefault; }
     void setOverrideDefault(bool flag) { m_cubit.call(&ContainerCubit::setOverrideDefault, flag); }
@@ -72,10 +73,6 @@ public:
     Q_INVOKABLE void handOver() { m_cubit.start(&ContainerCubit::handToPractice); }
     Q_INVOKABLE void openSavedFile() { m_cubit.call(&ContainerCubit::openSavedFile); }
     Q_INVOKABLE void openSavedFolder() { m_cubit.call(&ContainerCubit::openSavedFolder); }
-
-protected:
-    // Made by the workflow's view-model over a container of its holder, which closes it.
-    void setUp(RepositoryRegistry& /*registry*/) override {}
 
 private:
     HeldCubit<ContainerCubit> m_cubit{this};

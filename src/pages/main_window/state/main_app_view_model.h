@@ -45,8 +45,6 @@ public:
     }
 
 protected:
-    // Its owner builds it with its holder; QML never does.
-    void setUp(RepositoryRegistry& /*registry*/) override {}
     void onState() override {
         m_workflows.follow(m_cubit->workflowSession());
         ViewModel::onState();
