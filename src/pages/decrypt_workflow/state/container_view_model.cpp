@@ -16,13 +16,4 @@ void ContainerViewModel::show(const WorkflowState& state) {
     }
 }
 
-QString ContainerViewModel::name() const {
-    const QString path = m_cubit ? m_cubit->path() : QString();
-    return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
-}
-
-QString ContainerViewModel::filePath() const {
-    return displayedPath(fieldsOf(state()).filePath);
-}
-
 } // namespace dormelo

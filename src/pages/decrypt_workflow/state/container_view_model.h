@@ -53,8 +53,10 @@ public:
     void show(const WorkflowState& state);
 
     [[nodiscard]] Kind kind() const { return Kinds::of(state()); }
-    [[nodiscard]] QString name() const;
-    [[nodiscard]] QString filePath() const;
+    [[nodiscard]] QString name() const {
+        return ContainerCubit::fileNameOf(m_cubit ? m_cubit->path() : QString());
+    }
+    [[nodiscard]] QString filePath() const { return displayedPath(fieldsOf(state()).filePath); }
     [[nodiscard]] bool error() const { return fieldsOf(state()).error; }
     [[nodiscard]] QString message() const { return fieldsOf(state()).message; }
     [[nodiscard]] bool loading() const { return fieldsOf(state()).loading; }

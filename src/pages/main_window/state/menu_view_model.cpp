@@ -14,7 +14,6 @@ MenuQuestion::MenuQuestion(std::weak_ptr<MenuCubit> cubit, const MenuMessage& me
     m_title = look.title;
     m_text = look.text;
     m_confirmLabel = look.confirmText();
-    m_cancelLabel = QString::fromUtf8(MenuMessageCallback::cancelLabel);
     m_isWarning = look.isWarning;
     m_hideCancel = look.hideCancel;
 }

@@ -21,7 +21,6 @@ class MenuQuestion {
     // Why a failure happened, beneath the text; empty for every other message.
     Q_PROPERTY(QString reason MEMBER m_reason)
     Q_PROPERTY(QString confirmLabel MEMBER m_confirmLabel)
-    Q_PROPERTY(QString cancelLabel MEMBER m_cancelLabel)
     // The confirm button in the error colour; the focus opens on "Abbrechen".
     Q_PROPERTY(bool isWarning MEMBER m_isWarning)
     Q_PROPERTY(bool hideCancel MEMBER m_hideCancel)
@@ -40,7 +39,6 @@ private:
     QString m_text;
     QString m_reason;
     QString m_confirmLabel;
-    QString m_cancelLabel;
     bool m_isWarning = false;
     bool m_hideCancel = false;
 };
