@@ -54,9 +54,12 @@ MainWindow::MainWindow(std::optional<QString> filePath, std::unique_ptr<Reposito
                        std::unique_ptr<ThemeController> theme, const QUrl& root)
     : m_registry(std::move(registry))
     , m_theme(std::move(theme))
-    , m_handOver(filePath ? QStringList{*filePath} : QStringList{}) {
+    , m_handOver(filePath ? QStringList{*filePath} : QStringList{})
+    , m_mainApp(std::make_shared<MainAppCubit>(m_registry->clientRepository())) {
     setUpQmlEngine(m_engine, *m_registry, *m_theme);
     m_handOver.attachTo(m_engine);
+    fireAndForget(m_mainApp.cubit()->load());
+    PerEngine<MainAppViewModel>::attach(m_engine, m_mainApp);
     m_engine.load(root);
     if (window() == nullptr) {
         // The engine has written the QML errors to the console already.

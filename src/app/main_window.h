@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "pages/components/theme_controller.h"
 #include "pages/main_window/state/container_hand_over.h"
+#include "pages/main_window/state/main_app_view_model.h"
 #include "repositories/repository_registry.h"
 
 #include <QQmlApplicationEngine>
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<RepositoryRegistry> m_registry;
     std::unique_ptr<ThemeController> m_theme;
     ContainerHandOver m_handOver;
+    // The app-wide view-model outlives the engine and every page that reaches it.
+    MainAppViewModel m_mainApp;
     QQmlApplicationEngine m_engine;
 };
 

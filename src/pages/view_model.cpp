@@ -9,9 +9,6 @@
 namespace dormelo {
 
 void ViewModel::componentComplete() {
-    if (m_bound) {
-        return;
-    }
     // A failure here would otherwise unwind through the QML engine.
     try {
         RepositoryRegistry* registry = PerEngine<RepositoryRegistry>::of(qmlEngine(this));

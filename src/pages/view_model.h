@@ -38,16 +38,15 @@ signals:
     void stateChanged();
 
 protected:
-    // Builds and binds the holder; not called when a C++ owner bound one already.
-    virtual void setUp(RepositoryRegistry& registry) = 0;
+    // Builds and binds the holder of a view-model that QML creates. One that its C++ owner makes
+    // over a holder (ContainerViewModel, MainAppViewModel) is never completed by QML.
+    virtual void setUp(RepositoryRegistry& /*registry*/) {}
     // Every state the holder publishes, and once when a holder is bound.
     virtual void onState() { emit stateChanged(); }
 
 private:
     template <typename C>
     friend class HeldCubit;
-
-    bool m_bound = false;
 };
 
 // The state holder a view-model shows, kept as its member: binds it, closes it with the
@@ -60,8 +59,8 @@ public:
     explicit HeldCubit(ViewModel* owner)
         : m_owner(owner) {}
 
-    // Shows this holder from now on; the previous one is closed. Tests and C++ owners bind one
-    // before the view-model is complete; setUp does otherwise.
+    // Shows this holder from now on; the previous one (setUp's, say, where a test brings its own)
+    // is closed.
     void bind(std::shared_ptr<C> cubit) { take(std::move(cubit), false); }
     // The same for a holder that another owner keeps and closes: it outlives this view-model.
     void borrow(std::shared_ptr<C> cubit) { take(std::move(cubit), true); }
@@ -84,11 +83,6 @@ public:
         const S* shown = as<S>();
         return shown ? shown->*member : T{};
     }
-    // The alternative shown now, as the value that Kinds (a StateKinds list) ties to its type.
-    template <typename Kinds>
-    [[nodiscard]] typename Kinds::Kind alternative() const {
-        return Kinds::of(state());
-    }
 
     // An operation of the holder, started without waiting; nothing while no holder is bound.
     template <typename... Params, typename... Args>
@@ -108,7 +102,6 @@ private:
     void take(std::shared_ptr<C> cubit, bool borrowed) {
         m_cubit.bind(
             std::move(cubit), [owner = m_owner] { owner->onState(); }, borrowed);
-        m_owner->m_bound = true;
         m_owner->onState();
     }
 

@@ -65,7 +65,7 @@ TEST(MainWindow, OpensWithTheTitleAndTheLoginScreen) {
     MainWindow window(std::nullopt, account.registry(), std::make_unique<ThemeController>(false));
     ASSERT_NE(window.window(), nullptr);
     EXPECT_EQ(window.window()->title(), "Dormelo Decoder Tool");
-    auto* mainApp = window.window()->property("mainApp").value<MainAppViewModel*>();
+    auto* mainApp = PerEngine<MainAppViewModel>::of(&window.engine());
     ASSERT_NE(mainApp, nullptr);
     EXPECT_EQ(mainApp->screen(), MainAppViewModel::Login);
 }

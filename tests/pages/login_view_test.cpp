@@ -37,11 +37,11 @@ const char* const messageNames[] = {"emailMessage",         "passwordMessage", "
 class LoginPageHarness {
 public:
     LoginPageHarness(RepositoryRegistry& registry, std::shared_ptr<ClientRepository> repository, bool dark)
-        : harness(registry, dark) {
-        mainApp.bindCubit(std::make_shared<MainAppCubit>(std::move(repository)));
+        : harness(registry, dark)
+        , mainApp(std::make_shared<MainAppCubit>(std::move(repository))) {
         runTask(mainApp.cubit()->load());
-        page = harness.load(QStringLiteral("LoginPage"),
-                            {{QStringLiteral("mainApp"), QVariant::fromValue(&mainApp)}}, QSize(1000, 960));
+        PerEngine<MainAppViewModel>::attach(harness.engine(), mainApp);
+        page = harness.load(QStringLiteral("LoginPage"), {}, QSize(1000, 960));
         if (page != nullptr) {
             viewModel = qobject_cast<LoginViewModel*>(page->property("viewModel").value<QObject*>());
         }
@@ -399,7 +399,9 @@ TEST_F(LoginViewTest, EveryButtonAnswersThePressActionAndTheKeys) {
              page.harness.typeText(QStringLiteral("emailField"), email);
              page.harness.typeText(QStringLiteral("passwordField"), QStringLiteral("falsch-falsch"));
          },
-         [](LoginPageHarness& page) { return waitUntil([&] { return page.viewModel->showLoginError(); }); }},
+         [](LoginPageHarness& page) {
+             return waitUntil([&] { return !page.viewModel->loginErrorText().isEmpty(); });
+         }},
         {"switchToRegisterButton", [](LoginPageHarness&) {},
          [](LoginPageHarness& page) { return page.shows(LoginViewModel::ShowRegister); }},
         {"registerButton", registerForm,
@@ -526,7 +528,7 @@ TEST_F(LoginViewTest, ScreenshotsOfEveryScreen) {
         page->harness.typeText(QStringLiteral("emailField"), email);
         page->harness.typeText(QStringLiteral("passwordField"), QStringLiteral("falsch-falsch"));
         page->harness.click(QStringLiteral("loginButton"));
-        ASSERT_TRUE(waitUntil([&] { return page->viewModel->showLoginError(); }));
+        ASSERT_TRUE(waitUntil([&] { return !page->viewModel->loginErrorText().isEmpty(); }));
         page->harness.screenshot(QStringLiteral("login-form-failed"));
 
         page->harness.click(QStringLiteral("switchToRegisterButton"));

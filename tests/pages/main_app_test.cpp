@@ -107,8 +107,7 @@ TEST_F(MainAppTest, AnExpiredSignInIsForgottenAndTheLoginSaysSo) {
 // The window keeps the workflow's holder (and so the open containers) across a sign-in that ran out
 // and was renewed by the same account; signing out, or another account signing in, closes it.
 TEST_F(MainAppTest, TheWorkflowsHolderLastsUntilTheLogoutOrAnotherAccount) {
-    MainAppViewModel viewModel;
-    viewModel.bindCubit(cubit);
+    MainAppViewModel viewModel(cubit);
     const auto make = [this] {
         return std::make_shared<WorkflowCubit>(settingsRepository, keyRepository,
                                                std::make_shared<ScriptedFileDialogs>(),
@@ -250,11 +249,11 @@ TEST_P(MainAppViewTest, ProgressAndValidationViews) {
     harness.screenshot(QStringLiteral("progress-view"));
 
     signedInAccount(false);
-    MainAppViewModel viewModel;
     auto cubit = std::make_shared<MainAppCubit>(clientRepository);
-    viewModel.bindCubit(cubit);
+    MainAppViewModel viewModel(cubit);
     test::QmlHarness validation(*repositories, GetParam());
-    validation.load(QStringLiteral("WaitForValidationView"), {{"mainApp", QVariant::fromValue(&viewModel)}});
+    PerEngine<MainAppViewModel>::attach(validation.engine(), viewModel);
+    validation.load(QStringLiteral("WaitForValidationView"));
     EXPECT_EQ(validation.text("validationHeading"), "E-Mail Adresse noch nicht bestätigt.");
     EXPECT_EQ(validation.text("resendVerificationButton"), "Verifikations E-Mail erneut senden");
     EXPECT_EQ(validation.text("checkAgainButton"), "Erneut prüfen");

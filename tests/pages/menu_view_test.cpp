@@ -75,11 +75,9 @@ bool waitOpened(QmlHarness& harness, const char* name) {
 
 class MenuViewTest : public ::testing::Test, public AccountFixture {
 protected:
-    MenuViewTest() { mainAppViewModel.bindCubit(mainAppCubit); }
-
     // Shows the bar, then puts the test's holder in place of the one it built.
-    QQuickItem* showBar(QmlHarness& harness, QVariantMap properties = {}) {
-        properties.insert(QStringLiteral("mainApp"), QVariant::fromValue(&mainAppViewModel));
+    QQuickItem* showBar(QmlHarness& harness, const QVariantMap& properties = {}) {
+        PerEngine<MainAppViewModel>::attach(harness.engine(), mainAppViewModel);
         QQuickItem* bar = harness.load(barUrl, properties, QSize(1000, 800));
         if (bar != nullptr) {
             // A view-model closes its holder when it goes: every bar gets a fresh one.
@@ -115,7 +113,7 @@ protected:
 
     QTemporaryDir emptyDir;
     std::shared_ptr<MainAppCubit> mainAppCubit = std::make_shared<MainAppCubit>(clientRepository);
-    MainAppViewModel mainAppViewModel;
+    MainAppViewModel mainAppViewModel{mainAppCubit};
     std::shared_ptr<KeyManagementRepository> keys =
         std::make_shared<KeyManagementRepository>(storage, KeyManagementRepository::_getSecureRandom());
     std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();

@@ -1,5 +1,6 @@
 #include "pages/components/patient_data.h"
 #include "pages/decrypt_workflow/state/workflow_view_model.h"
+#include "pages/main_window/state/container_hand_over.h"
 #include "pages/main_window/state/main_app_view_model.h"
 #include "pages/main_window/state/menu_view_model.h"
 #include "platform/window_snapshot.h"
@@ -41,9 +42,11 @@ protected:
     // page's own holder.
     void show(const QString& startPath = {}) {
         m_harness = std::make_unique<test::QmlHarness>(*m_registry, dark());
-        m_mainApp.bindCubit(std::make_shared<MainAppCubit>(m_account.clientRepository));
-        QQuickItem* page = m_harness->load(
-            "DecryptWorkFlowPage", {{"filePath", startPath}, {"mainApp", QVariant::fromValue(&m_mainApp)}});
+        PerEngine<MainAppViewModel>::attach(m_harness->engine(), m_mainApp);
+        m_handOver =
+            std::make_unique<ContainerHandOver>(startPath.isEmpty() ? QStringList() : QStringList{startPath});
+        m_handOver->attachTo(m_harness->engine());
+        QQuickItem* page = m_harness->load("DecryptWorkFlowPage");
         ASSERT_NE(page, nullptr);
         m_viewModel = page->property("workflow").value<WorkflowViewModel*>();
         ASSERT_NE(m_viewModel, nullptr);
@@ -107,7 +110,8 @@ protected:
         m_account.clientRepository, nullptr, m_account.appInfoRepository, m_account.settingsRepository,
         RepositoryRegistry::Platform{m_keys, m_dialogs, m_urls, m_account.keyBackupLedger,
                                      m_account.gdtSettingsRepository});
-    MainAppViewModel m_mainApp;
+    MainAppViewModel m_mainApp{std::make_shared<MainAppCubit>(m_account.clientRepository)};
+    std::unique_ptr<ContainerHandOver> m_handOver;
     std::unique_ptr<test::QmlHarness> m_harness;
     WorkflowViewModel* m_viewModel = nullptr;
     std::shared_ptr<WorkflowCubit> m_cubit;

@@ -6,7 +6,6 @@ import Dormelo
 Item {
     property alias showMenu: bar.showMenu
     property alias showKeyWarning: bar.showKeyWarning
-    property alias mainApp: bar.mainApp
     property alias showBack: bar.showBack
     readonly property alias menu: bar.menu
 

@@ -13,8 +13,6 @@ class AdViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
-    // Empty until the image has arrived, and for good when it cannot be had.
-    Q_PROPERTY(QImage image READ image NOTIFY imageChanged)
 
 public:
     // The holder's states, one value each.
@@ -26,7 +24,8 @@ public:
     // NoImage: none asked for yet.
     enum ImageStatus { NoImage, ImageLoading, ImageReady, ImageFailed };
 
-    [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
+    [[nodiscard]] Kind kind() const { return Kinds::of(m_cubit.state()); }
+    // What AdImageItem draws: empty until the image has arrived, and for good when it cannot be had.
     [[nodiscard]] QImage image() const { return m_image; }
     [[nodiscard]] ImageStatus imageStatus() const { return m_imageStatus; }
 
@@ -44,7 +43,5 @@ private:
     QImage m_image;
     ImageStatus m_imageStatus = NoImage;
 };
-
-static_assert(std::variant_size_v<AdState> == AdViewModel::NotFound + 1);
 
 } // namespace dormelo

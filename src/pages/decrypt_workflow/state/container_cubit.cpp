@@ -377,8 +377,12 @@ QCoro::Task<void> ContainerCubit::handToPractice() {
 
 // --- Names ------------------------------------------------------------------------------------
 
+QString ContainerCubit::fileNameOf(const QString& path) {
+    return path.mid(lastSeparator(path) + 1);
+}
+
 QString ContainerCubit::_outputFileName(const QString& path) {
-    return path.mid(lastSeparator(path) + 1).remove(noctaEnding);
+    return fileNameOf(path).remove(noctaEnding);
 }
 
 QString ContainerCubit::withXlsxEnding(const QString& path) {
@@ -392,7 +396,7 @@ QString ContainerCubit::saveFailedMessageFor(FileWriteFailure failure, const QSt
     return QStringLiteral(
                "Die Datei „%1“ ist in einem anderen Programm geöffnet. Bitte schließen Sie sie und "
                "versuchen Sie es erneut.")
-        .arg(path.mid(lastSeparator(path) + 1));
+        .arg(fileNameOf(path));
 }
 
 QString ContainerCubit::folderOf(const QString& path) {

@@ -96,6 +96,8 @@ public:
     // An error in the status line about something else (a refused drop); the rest stays.
     void tell(const QString& message);
 
+    // The last path component, with "\" and "/" both taken as separators.
+    [[nodiscard]] static QString fileNameOf(const QString& path);
     // The last path component with every ".nocta" removed.
     [[nodiscard]] static QString _outputFileName(const QString& path);
     // The chosen path with ".xlsx" added unless it ends so already, in any case ("Tagebuch.XLSX").

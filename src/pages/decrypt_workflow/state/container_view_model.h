@@ -2,18 +2,15 @@
 // container it shows what the page shows while none is open (a refused drop's message).
 #pragma once
 
-#include "core/fire_and_forget.h"
-#include "core/state_kinds.h"
 #include "pages/decrypt_workflow/state/container_cubit.h"
+#include "pages/view_model.h"
 
-#include <QObject>
 #include <QString>
-#include <QtQmlIntegration/qqmlintegration.h>
 #include <memory>
 
 namespace dormelo {
 
-class ContainerViewModel : public QObject {
+class ContainerViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("One is made for each open container.")
@@ -47,58 +44,41 @@ public:
         StateKinds<WorkflowState, KindOf<Workflow, NothingChosen>, KindOf<WorkflowNoctaV3, PasswordContainer>,
                    KindOf<WorkflowNoctaV4, PublicKeyContainer>>;
 
-    // None: the view of no container, which shows what show() gives it.
+    // Over a container of the workflow's holder, which closes it. None: the view of no container,
+    // which shows what show() gives it.
     explicit ContainerViewModel(std::shared_ptr<ContainerCubit> container, QObject* parent = nullptr);
-    ~ContainerViewModel() override;
 
-    [[nodiscard]] const std::shared_ptr<ContainerCubit>& container() const { return m_container; }
-    [[nodiscard]] const WorkflowState& state() const { return m_container ? m_container->state() : m_shown; }
+    [[nodiscard]] const std::shared_ptr<ContainerCubit>& container() const { return m_cubit.get(); }
+    [[nodiscard]] const WorkflowState& state() const { return m_cubit ? m_cubit.state() : m_shown; }
     void show(const WorkflowState& state);
 
     [[nodiscard]] Kind kind() const { return Kinds::of(state()); }
-    [[nodiscard]] QString name() const;
-    [[nodiscard]] QString filePath() const;
+    [[nodiscard]] QString name() const {
+        return ContainerCubit::fileNameOf(m_cubit ? m_cubit->path() : QString());
+    }
+    [[nodiscard]] QString filePath() const { return displayedPath(fieldsOf(state()).filePath); }
     [[nodiscard]] bool error() const { return fieldsOf(state()).error; }
     [[nodiscard]] QString message() const { return fieldsOf(state()).message; }
     [[nodiscard]] bool loading() const { return fieldsOf(state()).loading; }
-    [[nodiscard]] QString password() const;
-    void setPassword(const QString& text) { call(&ContainerCubit::setPassword, text); }
+    [[nodiscard]] QString password() const { return m_cubit.field(&WorkflowNoctaV3::password); }
+    void setPassword(const QString& text) { m_cubit.call(&ContainerCubit::setPassword, text); }
     [[nodiscard]] bool overrideDefault() const { return fieldsOf(state()).overrideDefault; }
-    void setOverrideDefault(bool flag) { call(&ContainerCubit::setOverrideDefault, flag); }
-    [[nodiscard]] bool canSave() const { return m_container && m_container->savableData().has_value(); }
+    void setOverrideDefault(bool flag) { m_cubit.call(&ContainerCubit::setOverrideDefault, flag); }
+    [[nodiscard]] bool canSave() const { return m_cubit && m_cubit->savableData().has_value(); }
     [[nodiscard]] bool canOpenSaved() const { return !fieldsOf(state()).savedPath.isEmpty(); }
-    [[nodiscard]] bool canHandOver() const { return m_container && m_container->canHandOver(); }
+    [[nodiscard]] bool canHandOver() const { return m_cubit && m_cubit->canHandOver(); }
     [[nodiscard]] QString status() const { return statusTextOf(state()); }
     [[nodiscard]] bool failed() const { return statusOf(state()) == EntryStatus::failed; }
 
-    Q_INVOKABLE void decrypt() { start(&ContainerCubit::decrypt); }
-    Q_INVOKABLE void saveFile() { start(&ContainerCubit::saveFile); }
-    Q_INVOKABLE void handOver() { start(&ContainerCubit::handToPractice); }
-    Q_INVOKABLE void openSavedFile() { call(&ContainerCubit::openSavedFile); }
-    Q_INVOKABLE void openSavedFolder() { call(&ContainerCubit::openSavedFolder); }
-
-signals:
-    void stateChanged();
+    Q_INVOKABLE void decrypt() { m_cubit.start(&ContainerCubit::decrypt); }
+    Q_INVOKABLE void saveFile() { m_cubit.start(&ContainerCubit::saveFile); }
+    Q_INVOKABLE void handOver() { m_cubit.start(&ContainerCubit::handToPractice); }
+    Q_INVOKABLE void openSavedFile() { m_cubit.call(&ContainerCubit::openSavedFile); }
+    Q_INVOKABLE void openSavedFolder() { m_cubit.call(&ContainerCubit::openSavedFolder); }
 
 private:
-    // An operation of the container; nothing for the view of none.
-    template <typename... Params, typename... Args>
-    void call(void (ContainerCubit::*operation)(Params...), Args&&... args) {
-        if (m_container) {
-            (m_container.get()->*operation)(std::forward<Args>(args)...);
-        }
-    }
-    void start(QCoro::Task<void> (ContainerCubit::*operation)()) {
-        if (m_container) {
-            fireAndForget((m_container.get()->*operation)());
-        }
-    }
-
-    std::shared_ptr<ContainerCubit> m_container;
-    int m_listener = 0;
+    HeldCubit<ContainerCubit> m_cubit{this};
     WorkflowState m_shown;
 };
-
-static_assert(std::variant_size_v<WorkflowState> == ContainerViewModel::PublicKeyContainer + 1);
 
 } // namespace dormelo

@@ -1,6 +1,9 @@
 #include "pages/decrypt_workflow/state/workflow_view_model.h"
 
+#include "pages/main_window/state/container_hand_over.h"
+
 #include <QFileInfo>
+#include <QQmlEngine>
 #include <algorithm>
 
 namespace dormelo {
@@ -32,6 +35,10 @@ ContainerViewModel* WorkflowContainerModel::viewOf(const std::shared_ptr<Contain
     const auto found = std::find_if(m_rows.begin(), m_rows.end(),
                                     [&container](const auto* row) { return row->container() == container; });
     return found == m_rows.end() ? nullptr : *found;
+}
+
+std::shared_ptr<ContainerCubit> WorkflowContainerModel::containerAt(int row) const {
+    return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)]->container() : nullptr;
 }
 
 void WorkflowContainerModel::show(const WorkflowList& list) {
@@ -73,8 +80,6 @@ void WorkflowContainerModel::show(const WorkflowList& list) {
 
 WorkflowViewModel::WorkflowViewModel(QObject* parent)
     : ViewModel(parent) {
-    connect(&m_containers, &WorkflowContainerModel::chooseRequested, this, &WorkflowViewModel::select);
-    connect(&m_containers, &WorkflowContainerModel::closeRequested, this, &WorkflowViewModel::closeContainer);
     // "Alle speichern" and the replace question follow every container.
     connect(&m_containers, &WorkflowContainerModel::containerChanged, this, &WorkflowViewModel::stateChanged);
 }
@@ -85,18 +90,24 @@ void WorkflowViewModel::setUp(RepositoryRegistry& registry) {
                                                registry.fileDialogs(), registry.urlLauncher(),
                                                fileNameCaseOfThisSystem(), registry.gdtSettingsRepository());
     };
-    if (m_mainApp) {
-        // Kept by the window while the sign-in is renewed: the containers stay open meanwhile.
-        m_cubit.borrow(m_mainApp->workflowHolder(make));
+    if (MainAppViewModel* mainApp = PerEngine<MainAppViewModel>::of(qmlEngine(this))) {
+        // Kept by the app-wide view-model while the sign-in is renewed: the containers stay open
+        // meanwhile. Without one the holder is the page's own.
+        m_cubit.borrow(mainApp->workflowHolder(make));
     } else {
         bindCubit(make());
     }
-    QStringList paths = m_startFilePaths;
-    paths.removeAll(m_startFilePath);
-    if (!m_startFilePath.isEmpty()) {
-        paths << m_startFilePath;
+    // The containers handed to the window before the page was built open at once, and each one
+    // handed over later opens beside those open.
+    ContainerHandOver* handOver = PerEngine<ContainerHandOver>::of(qmlEngine(this));
+    m_cubit.start(&WorkflowCubit::openAtStart, handOver ? handOver->take() : QStringList());
+    if (handOver) {
+        connect(handOver, &ContainerHandOver::arrived, this, [this, handOver] {
+            for (const QString& path : handOver->take()) {
+                m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
+            }
+        });
     }
-    m_cubit.start(&WorkflowCubit::openAtStart, paths);
 }
 
 QString WorkflowViewModel::patientQuestion() const {
@@ -121,26 +132,6 @@ void WorkflowViewModel::onState() {
 ContainerViewModel* WorkflowViewModel::selected() const {
     ContainerViewModel* view = m_containers.viewOf(list().selected);
     return view ? view : const_cast<ContainerViewModel*>(&m_none);
-}
-
-std::shared_ptr<ContainerCubit> WorkflowViewModel::containerAt(int row) const {
-    const auto& containers = list().containers;
-    return row >= 0 && row < std::ssize(containers) ? containers[static_cast<std::size_t>(row)] : nullptr;
-}
-
-void WorkflowViewModel::setStartFilePaths(const QStringList& paths) {
-    if (std::exchange(m_startFilePaths, paths) != paths) {
-        emit startFilePathsChanged();
-    }
-}
-
-void WorkflowViewModel::setStartFilePath(const QString& path) {
-    if (std::exchange(m_startFilePath, path) == path) {
-        return;
-    }
-    emit startFilePathChanged();
-    // Once the page runs, a new path opens at once, as if it had been chosen.
-    m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
 }
 
 bool WorkflowViewModel::canSaveAll() const {

@@ -25,7 +25,9 @@ class WorkflowContainerModel : public QAbstractListModel {
 public:
     enum Role { ContainerRole = Qt::UserRole + 1, SelectedRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    // Over the workflow's holder, which an entry's choice goes to.
+    explicit WorkflowContainerModel(const HeldCubit<WorkflowCubit>& workflow)
+        : m_workflow(workflow) {}
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -37,17 +39,18 @@ public:
     // The view-model of a listed container; none for one not listed.
     [[nodiscard]] ContainerViewModel* viewOf(const std::shared_ptr<ContainerCubit>& container) const;
 
-    // What an entry asks for; the view-model passes it on to the holder.
-    Q_INVOKABLE void choose(int row) { emit chooseRequested(row); }
-    Q_INVOKABLE void close(int row) { emit closeRequested(row); }
+    // What an entry asks for, passed on to the holder.
+    Q_INVOKABLE void choose(int row) { m_workflow.call(&WorkflowCubit::select, containerAt(row)); }
+    Q_INVOKABLE void close(int row) { m_workflow.call(&WorkflowCubit::closeContainer, containerAt(row)); }
 
 signals:
-    void chooseRequested(int row);
-    void closeRequested(int row);
     // A listed container's state changed.
     void containerChanged();
 
 private:
+    [[nodiscard]] std::shared_ptr<ContainerCubit> containerAt(int row) const;
+
+    const HeldCubit<WorkflowCubit>& m_workflow;
     std::vector<ContainerViewModel*> m_rows;
     std::shared_ptr<ContainerCubit> m_selected;
 };
@@ -55,15 +58,6 @@ private:
 class WorkflowViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
-    // The container to open: the one named at start-up, opened as soon as the holder is built, and
-    // any one handed to the running window later.
-    Q_PROPERTY(QString startFilePath READ startFilePath WRITE setStartFilePath NOTIFY startFilePathChanged)
-    // Handed-over containers that arrived before the page was built.
-    Q_PROPERTY(
-        QStringList startFilePaths READ startFilePaths WRITE setStartFilePaths NOTIFY startFilePathsChanged)
-    // The window's app-wide view-model, which keeps the holder across a renewed sign-in; without
-    // one the holder is the page's own.
-    Q_PROPERTY(dormelo::MainAppViewModel* mainApp MEMBER m_mainApp)
     // The container the page shows; with none open, the view of none.
     Q_PROPERTY(dormelo::ContainerViewModel* selected READ selected NOTIFY selectedChanged)
     // The selected container loads, or the file dialog is open.
@@ -93,10 +87,6 @@ public:
     void bindCubit(std::shared_ptr<WorkflowCubit> cubit) { m_cubit.bind(std::move(cubit)); }
     [[nodiscard]] const std::shared_ptr<WorkflowCubit>& cubit() const { return m_cubit.get(); }
 
-    [[nodiscard]] QString startFilePath() const { return m_startFilePath; }
-    void setStartFilePath(const QString& path);
-    [[nodiscard]] QStringList startFilePaths() const { return m_startFilePaths; }
-    void setStartFilePaths(const QStringList& paths);
     [[nodiscard]] ContainerViewModel* selected() const;
     [[nodiscard]] bool loading() const { return picking() || selected()->loading(); }
     [[nodiscard]] bool picking() const { return list().picking; }
@@ -116,18 +106,10 @@ public:
     Q_INVOKABLE void confirmReplace() { answer(WorkflowCubit::SaveAllAnswer::replace); }
     Q_INVOKABLE void declineReplace() { answer(WorkflowCubit::SaveAllAnswer::cancel); }
     Q_INVOKABLE void skipReplace() { answer(WorkflowCubit::SaveAllAnswer::skip); }
-    Q_INVOKABLE void select(int row) { m_cubit.call(&WorkflowCubit::select, containerAt(row)); }
-    Q_INVOKABLE void closeContainer(int row) {
-        m_cubit.call(&WorkflowCubit::closeContainer, containerAt(row));
-    }
     Q_INVOKABLE void saveAll() { m_cubit.start(&WorkflowCubit::saveAll); }
     Q_INVOKABLE void dropPatient() { m_cubit.call(&WorkflowCubit::dropPatient); }
     Q_INVOKABLE void answerPatientQuestion(bool replace) {
         m_cubit.call(&WorkflowCubit::answerPatientQuestion, replace);
-    }
-    // A container handed over to the running window, added to the open ones.
-    Q_INVOKABLE void openFile(const QString& path) {
-        m_cubit.start(&WorkflowCubit::setFilePath, std::optional<QString>(path));
     }
     // What was dropped on the window: the ".nocta" files open, anything else is refused.
     Q_INVOKABLE void openDropped(const QList<QUrl>& urls) {
@@ -138,8 +120,6 @@ public:
     [[nodiscard]] static QStringList localPathsOf(const QList<QUrl>& urls);
 
 signals:
-    void startFilePathChanged();
-    void startFilePathsChanged();
     void selectedChanged();
 
 protected:
@@ -148,16 +128,12 @@ protected:
 
 private:
     [[nodiscard]] const WorkflowList& list() const { return m_cubit.state(); }
-    [[nodiscard]] std::shared_ptr<ContainerCubit> containerAt(int row) const;
     void answer(WorkflowCubit::SaveAllAnswer answer) {
         m_cubit.start(&WorkflowCubit::answerReplaceQuestion, answer);
     }
 
     HeldCubit<WorkflowCubit> m_cubit{this};
-    QString m_startFilePath;
-    QStringList m_startFilePaths;
-    MainAppViewModel* m_mainApp = nullptr;
-    WorkflowContainerModel m_containers;
+    WorkflowContainerModel m_containers{m_cubit};
     ContainerViewModel m_none{nullptr};
     // The container shown last (none: the view of none), held so that its successor is told.
     std::optional<std::shared_ptr<ContainerCubit>> m_shown;

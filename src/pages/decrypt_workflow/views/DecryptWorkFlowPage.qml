@@ -8,9 +8,6 @@ import Dormelo
 Item {
     id: page
 
-    // The container named on the command line, or "".
-    property string filePath: ""
-    property MainAppViewModel mainApp: null
     readonly property alias workflow: workflowViewModel
 
     objectName: "decryptWorkFlowPage"
@@ -20,15 +17,12 @@ Item {
     WorkflowViewModel {
         id: workflowViewModel
         objectName: "workflowViewModel"
-        startFilePath: page.filePath
-        mainApp: page.mainApp
     }
 
     DecryptWorkflowPageView {
         id: view
         anchors.fill: parent
         workflow: workflowViewModel
-        mainApp: page.mainApp
     }
 
     // Containers dropped anywhere on the page open as if they had been chosen; anything else is

@@ -10,7 +10,6 @@ Item {
     id: view
 
     property WorkflowViewModel workflow
-    property MainAppViewModel mainApp: null
 
     // The app bar's menu generates a key pair for seconds; the page says so too.
     readonly property bool generatingKeys: appBar.menu.kind === MenuViewModel.Working
@@ -29,7 +28,6 @@ Item {
         DormeloAppBar {
             id: appBar
             Layout.fillWidth: true
-            mainApp: view.mainApp
             showMenu: true
             showKeyWarning: true
         }

@@ -16,8 +16,6 @@ namespace dormelo {
 class LoginViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
-    // Set by the page before the view-model is complete; its holder is the one a sign-in reports to.
-    Q_PROPERTY(dormelo::MainAppViewModel* mainApp MEMBER m_mainApp)
     Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
     // The form shown now. Login and registration share e-mail and password; the rest are the
     // registration's. They read empty while no form shows them, and writing them then does nothing.
@@ -30,7 +28,6 @@ class LoginViewModel : public dormelo::ViewModel {
     Q_PROPERTY(bool isTosAccepted READ isTosAccepted WRITE setTosAccepted NOTIFY stateChanged)
     Q_PROPERTY(bool isDataProcessingAccepted READ isDataProcessingAccepted WRITE setDataProcessingAccepted
                    NOTIFY stateChanged)
-    Q_PROPERTY(bool showLoginError READ showLoginError NOTIFY stateChanged)
     Q_PROPERTY(QString loginErrorText READ loginErrorText NOTIFY stateChanged)
     // The error view is the connection error's, the only one with a view.
     Q_PROPERTY(bool connectionRefused READ connectionRefused NOTIFY stateChanged)
@@ -56,7 +53,7 @@ public:
                              KindOf<LoginRegisterSuccessful, RegisterSuccessful>>;
 
     [[nodiscard]] const std::shared_ptr<LoginCubit>& cubit() const { return m_cubit.get(); }
-    [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
+    [[nodiscard]] Kind kind() const { return Kinds::of(m_cubit.state()); }
 
     [[nodiscard]] QString email() const {
         return m_cubit.as<LoginShowLogin>() ? m_cubit.field(&LoginShowLogin::email)
@@ -88,9 +85,6 @@ public:
         setRegister(RegisterAttribute::dataProcessing, accepted);
     }
 
-    [[nodiscard]] bool showLoginError() const {
-        return m_cubit.field(&LoginShowLogin::error) != LoginErrorType::none;
-    }
     [[nodiscard]] QString loginErrorText() const {
         return dormelo::loginErrorText(m_cubit.field(&LoginShowLogin::error));
     }
@@ -119,10 +113,12 @@ public:
 
 protected:
     void setUp(RepositoryRegistry& registry) override {
-        if (m_mainApp == nullptr || !m_mainApp->cubit()) {
+        // A sign-in reports to the app-wide holder.
+        const MainAppViewModel* mainApp = PerEngine<MainAppViewModel>::of(qmlEngine(this));
+        if (mainApp == nullptr) {
             throw StateError("the login page was built without the app-wide state holder");
         }
-        m_cubit.bind(std::make_shared<LoginCubit>(registry.clientRepository(), m_mainApp->cubit(),
+        m_cubit.bind(std::make_shared<LoginCubit>(registry.clientRepository(), mainApp->cubit(),
                                                   registry.urlLauncher()));
         load();
     }
@@ -144,10 +140,6 @@ private:
     }
 
     HeldCubit<LoginCubit> m_cubit{this};
-    // Read only while the holder is built.
-    MainAppViewModel* m_mainApp = nullptr;
 };
-
-static_assert(std::variant_size_v<LoginState> == LoginViewModel::RegisterSuccessful + 1);
 
 } // namespace dormelo

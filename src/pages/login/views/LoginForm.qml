@@ -94,7 +94,6 @@ Item {
         FormErrorRow {
             objectName: "loginErrorRow"
             Layout.fillWidth: true
-            visible: form.viewModel.showLoginError
             text: form.viewModel.loginErrorText
             textName: "loginErrorText"
         }

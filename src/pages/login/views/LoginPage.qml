@@ -9,8 +9,6 @@ import Dormelo
 Item {
     id: page
 
-    // Set by the main window; a sign-in is handed to its state holder.
-    property MainAppViewModel mainApp: null
     readonly property alias viewModel: loginViewModel
 
     objectName: "loginPage"
@@ -20,7 +18,6 @@ Item {
 
     LoginViewModel {
         id: loginViewModel
-        mainApp: page.mainApp
     }
 
     // Picks the content by state; a change of state class builds it afresh, with empty fields.

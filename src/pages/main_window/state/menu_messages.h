@@ -22,7 +22,6 @@ struct MenuMessageCallback {
     Action onConfirm = Action::back;
 
     static constexpr const char* defaultConfirmLabel = "weiter";
-    static constexpr const char* cancelLabel = "Abbrechen";
 
     [[nodiscard]] QString confirmText() const {
         return confirmLabel.value_or(QString::fromUtf8(defaultConfirmLabel));

@@ -2,6 +2,8 @@
 
 #include "pages/main_window/state/menu_messages.h"
 
+#include <QQmlEngine>
+
 namespace dormelo {
 
 MenuQuestion::MenuQuestion(std::weak_ptr<MenuCubit> cubit, const MenuMessage& message)
@@ -12,7 +14,6 @@ MenuQuestion::MenuQuestion(std::weak_ptr<MenuCubit> cubit, const MenuMessage& me
     m_title = look.title;
     m_text = look.text;
     m_confirmLabel = look.confirmText();
-    m_cancelLabel = QString::fromUtf8(MenuMessageCallback::cancelLabel);
     m_isWarning = look.isWarning;
     m_hideCancel = look.hideCancel;
 }
@@ -30,9 +31,11 @@ void MenuQuestion::cancel() const {
 }
 
 void MenuViewModel::setUp(RepositoryRegistry& registry) {
+    // Signing out brings the app-wide holder back to the login page.
+    const MainAppViewModel* mainApp = PerEngine<MainAppViewModel>::of(qmlEngine(this));
     m_cubit.bind(std::make_shared<MenuCubit>(MenuCubit::Dependencies{
         .appInfo = registry.appInfoRepository(),
-        .mainApp = m_mainApp ? m_mainApp->cubit() : nullptr,
+        .mainApp = mainApp ? mainApp->cubit() : nullptr,
         .clients = registry.clientRepository(),
         .keys = registry.keyRepository(),
         .backups = registry.keyBackupLedger(),

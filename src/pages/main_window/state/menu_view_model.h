@@ -21,7 +21,6 @@ class MenuQuestion {
     // Why a failure happened, beneath the text; empty for every other message.
     Q_PROPERTY(QString reason MEMBER m_reason)
     Q_PROPERTY(QString confirmLabel MEMBER m_confirmLabel)
-    Q_PROPERTY(QString cancelLabel MEMBER m_cancelLabel)
     // The confirm button in the error colour; the focus opens on "Abbrechen".
     Q_PROPERTY(bool isWarning MEMBER m_isWarning)
     Q_PROPERTY(bool hideCancel MEMBER m_hideCancel)
@@ -40,7 +39,6 @@ private:
     QString m_text;
     QString m_reason;
     QString m_confirmLabel;
-    QString m_cancelLabel;
     bool m_isWarning = false;
     bool m_hideCancel = false;
 };
@@ -48,8 +46,6 @@ private:
 class MenuViewModel : public dormelo::ViewModel {
     Q_OBJECT
     QML_ELEMENT
-    // Set by the app bar; signing out brings its holder back to the login page.
-    Q_PROPERTY(dormelo::MainAppViewModel* mainApp MEMBER m_mainApp)
     Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
     // The account is there (also while a message is shown).
     Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
@@ -74,7 +70,7 @@ public:
 
     void bindCubit(std::shared_ptr<MenuCubit> cubit) { m_cubit.bind(std::move(cubit)); }
 
-    [[nodiscard]] Kind kind() const { return m_cubit.alternative<Kinds>(); }
+    [[nodiscard]] Kind kind() const { return Kinds::of(m_cubit.state()); }
     [[nodiscard]] bool loaded() const { return loadedPart(m_cubit.state()).has_value(); }
     [[nodiscard]] bool keyPairMissing() const { return account().pubKeyStatus == PubKeyStatus::doesNotExist; }
     [[nodiscard]] bool keyPairOutOfSync() const { return account().pubKeyStatus == PubKeyStatus::outOfSync; }
@@ -111,10 +107,6 @@ private:
     }
 
     HeldCubit<MenuCubit> m_cubit{this};
-    // Read only while the holder is built.
-    MainAppViewModel* m_mainApp = nullptr;
 };
-
-static_assert(std::variant_size_v<MenuState> == MenuViewModel::Message + 1);
 
 } // namespace dormelo

@@ -12,9 +12,8 @@ ToolBar {
 
     property bool showMenu: true
     property bool showKeyWarning: true
-    property MainAppViewModel mainApp
     // On the verification notice; pressing it signs out, which leads to the login page.
-    property bool showBack: mainApp !== null && mainApp.screen === MainAppViewModel.WaitForValidation
+    property bool showBack: MainAppViewModel.screen === MainAppViewModel.WaitForValidation
     readonly property alias menu: menuViewModel
     // The key warning: only with the menu, and only while the key pair is missing or differs.
     readonly property bool keyWarningShown: showMenu && showKeyWarning
@@ -30,7 +29,6 @@ ToolBar {
     MenuViewModel {
         id: menuViewModel
         objectName: "menuViewModel"
-        mainApp: bar.mainApp
     }
 
     MessageDialogs {

@@ -6,13 +6,10 @@ import Dormelo
 ScrollView {
     id: screen
 
-    property MainAppViewModel mainApp
-
     objectName: "loginScreen"
     contentWidth: availableWidth
 
     LoginPage {
         width: screen.availableWidth
-        mainApp: screen.mainApp
     }
 }

@@ -7,8 +7,6 @@ import Dormelo
 DormeloWindow {
     id: window
 
-    readonly property alias mainApp: mainAppViewModel
-
     objectName: "mainWindow"
     title: "Dormelo Decoder Tool"
     width: 1100
@@ -17,19 +15,14 @@ DormeloWindow {
     minimumHeight: 480
     visible: true
 
-    MainAppViewModel {
-        id: mainAppViewModel
-    }
-
     // The screen that the app-wide state calls for, built afresh whenever it changes.
-    ScreenLoader {
+    StateLoader {
         id: screens
 
         objectName: "screenLoader"
         anchors.fill: parent
         focus: true
-        shows: mainAppViewModel.screen
-        mainApp: mainAppViewModel
+        shows: MainAppViewModel.screen
         onBuild: screen => sourceComponent = content(screen)
 
         function content(screen: int): Component {
@@ -41,9 +34,9 @@ DormeloWindow {
             }
         }
 
-        Component { id: loginScreen; LoginScreen { mainApp: (parent as ScreenLoader).mainApp } }
-        Component { id: validationScreen; ValidationScreen { mainApp: (parent as ScreenLoader).mainApp } }
-        Component { id: workflowScreen; WorkflowScreen { mainApp: (parent as ScreenLoader).mainApp } }
+        Component { id: loginScreen; LoginScreen {} }
+        Component { id: validationScreen; ValidationScreen {} }
+        Component { id: workflowScreen; WorkflowScreen {} }
         Component { id: initialScreen; InitialScreen {} }
     }
 }

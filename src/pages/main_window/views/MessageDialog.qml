@@ -65,7 +65,7 @@ Dialog {
                 id: cancel
                 objectName: "messageCancel"
                 visible: !dialog.question.hideCancel
-                text: dialog.question.cancelLabel
+                text: "Abbrechen"
                 onClicked: {
                     dialog.answered = true
                     dialog.question.cancel()

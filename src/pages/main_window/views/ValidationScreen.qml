@@ -6,13 +6,10 @@ import Dormelo
 ScrollView {
     id: screen
 
-    property MainAppViewModel mainApp
-
     objectName: "validationScreen"
     contentWidth: availableWidth
 
     WaitForValidationView {
         width: screen.availableWidth
-        mainApp: screen.mainApp
     }
 }

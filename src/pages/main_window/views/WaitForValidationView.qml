@@ -8,14 +8,11 @@ import Dormelo
 ColumnLayout {
     id: view
 
-    property MainAppViewModel mainApp
-
     objectName: "waitForValidationView"
     spacing: 0
 
     DormeloAppBar {
         Layout.fillWidth: true
-        mainApp: view.mainApp
         showMenu: false
         showKeyWarning: false
     }
@@ -46,13 +43,13 @@ ColumnLayout {
         OutlinedButton {
             objectName: "resendVerificationButton"
             text: "Verifikations E-Mail erneut senden"
-            onClicked: view.mainApp.requestEmailVerification()
+            onClicked: MainAppViewModel.requestEmailVerification()
         }
         Item { Layout.fillWidth: true }
         FilledButton {
             objectName: "checkAgainButton"
             text: "Erneut prüfen"
-            onClicked: view.mainApp.verifyLogin()
+            onClicked: MainAppViewModel.verifyLogin()
         }
         Item { Layout.fillWidth: true }
     }
