@@ -1,6 +1,8 @@
 // How QML shows a state holder. A page's view-model derives from ViewModel and keeps its holder in a
 // HeldCubit member: QML creates the view-model, and once its properties are set it builds its holder
-// from the repositories of its engine (setUp).
+// from the repositories of its engine (setUp). Its enumeration of the holder's states (Kind, Screen)
+// has one value for each, tied to the state's type by a StateKinds list: the variant's order does
+// not matter.
 // A view-model names the base with its namespace, `public dormelo::ViewModel`: the QML type
 // registration finds a base only by the name as written.
 #pragma once

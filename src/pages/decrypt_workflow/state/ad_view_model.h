@@ -15,10 +15,8 @@ class AdViewModel : public dormelo::ViewModel {
     Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
 
 public:
-    // The holder's states, one value each.
     enum Kind { Initial, Loaded, NotFound };
     Q_ENUM(Kind)
-    // Which value shows which state, tied by type: the variant's order does not matter.
     using Kinds = StateKinds<AdState, KindOf<AdInitial, Initial>, KindOf<AdLoaded, Loaded>,
                              KindOf<AdNotFound, NotFound>>;
     // NoImage: none asked for yet.

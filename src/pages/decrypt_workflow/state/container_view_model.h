@@ -36,10 +36,8 @@ class ContainerViewModel : public dormelo::ViewModel {
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
 
 public:
-    // Its states, one value each: nothing chosen, a password container, a public-key one.
     enum Kind { NothingChosen, PasswordContainer, PublicKeyContainer };
     Q_ENUM(Kind)
-    // Which value shows which state, tied by type: the variant's order does not matter.
     using Kinds =
         StateKinds<WorkflowState, KindOf<Workflow, NothingChosen>, KindOf<WorkflowNoctaV3, PasswordContainer>,
                    KindOf<WorkflowNoctaV4, PublicKeyContainer>>;

@@ -44,10 +44,8 @@ class LoginViewModel : public dormelo::ViewModel {
     Q_PROPERTY(int jobTitleIndex READ jobTitleIndex NOTIFY stateChanged)
 
 public:
-    // The holder's states, one value each.
     enum Kind { Loading, ShowLogin, ShowRegister, Error, RegisterSuccessful };
     Q_ENUM(Kind)
-    // Which value shows which state, tied by type: the variant's order does not matter.
     using Kinds = StateKinds<LoginState, KindOf<LoginLoading, Loading>, KindOf<LoginShowLogin, ShowLogin>,
                              KindOf<LoginShowRegister, ShowRegister>, KindOf<LoginError, Error>,
                              KindOf<LoginRegisterSuccessful, RegisterSuccessful>>;

@@ -15,10 +15,8 @@ class MainAppViewModel : public dormelo::ViewModel {
     Q_PROPERTY(Screen screen READ screen NOTIFY stateChanged)
 
 public:
-    // The holder's states, one value each.
     enum Screen { Initial, Login, WaitForValidation, Workflow };
     Q_ENUM(Screen)
-    // Which value shows which state, tied by type: the variant's order does not matter.
     using Screens =
         StateKinds<MainAppState, KindOf<MainAppInitial, Initial>, KindOf<MainAppLogin, Login>,
                    KindOf<MainAppWaitForValidation, WaitForValidation>, KindOf<MainAppWorkflow, Workflow>>;

@@ -60,10 +60,8 @@ class MenuViewModel : public dormelo::ViewModel {
     Q_PROPERTY(QString appVersion READ appVersion NOTIFY stateChanged)
 
 public:
-    // The holder's states, one value each.
     enum Kind { Initial, Working, LoadFailed, ClientLoaded, Message };
     Q_ENUM(Kind)
-    // Which value shows which state, tied by type: the variant's order does not matter.
     using Kinds = StateKinds<MenuState, KindOf<MenuInitial, Initial>, KindOf<MenuWorking, Working>,
                              KindOf<MenuLoadFailed, LoadFailed>, KindOf<MenuClientLoaded, ClientLoaded>,
                              KindOf<MenuMessage, Message>>;
