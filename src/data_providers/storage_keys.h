@@ -8,6 +8,7 @@ namespace dormelo::storage_keys {
 inline constexpr const char* client = "client";
 inline constexpr const char* apiToken = "api_token";
 inline constexpr const char* settings = "settings";
+inline constexpr const char* gdtSettings = "gdtSettings";
 inline constexpr const char* privateKey = "private_key";
 inline constexpr const char* publicKey = "public_key";
 inline constexpr const char* olderPrivateKeys = "older_private_keys";

@@ -1,6 +1,7 @@
 #include "repositories/gdt_settings.h"
 
 #include "core/errors.h"
+#include "repositories/json_record.h"
 
 #include <QRegularExpression>
 
@@ -96,21 +97,16 @@ GdtSettingsRepository::GdtSettingsRepository(LocalStorage& storage)
     : m_storage(storage) {}
 
 QCoro::Task<GdtSettings> GdtSettingsRepository::get() {
-    const std::optional<QString> text = co_await m_storage.get(QString::fromLatin1(storageKey));
-    if (!text) {
+    const std::optional<nlohmann::ordered_json> json =
+        co_await readJsonRecord(m_storage, storageKey, "GDT settings are not JSON");
+    if (!json) {
         co_return GdtSettings{};
     }
-    nlohmann::ordered_json json;
-    try {
-        json = nlohmann::ordered_json::parse(text->toStdString());
-    } catch (const nlohmann::json::exception& e) {
-        throw FormatException(std::string("GDT settings are not JSON: ") + e.what());
-    }
-    co_return GdtSettings::fromJson(json);
+    co_return GdtSettings::fromJson(*json);
 }
 
 QCoro::Task<void> GdtSettingsRepository::save(GdtSettings settings) {
-    co_await m_storage.set(QString::fromLatin1(storageKey), QString::fromStdString(settings.toJson().dump()));
+    co_await writeJsonRecord(m_storage, storageKey, settings.toJson());
 }
 
 } // namespace dormelo

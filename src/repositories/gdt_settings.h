@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data_providers/local_storage.h"
+#include "data_providers/storage_keys.h"
 #include "gdt/charset.h"
 
 #include <QCoro/QCoroTask>
@@ -41,7 +42,7 @@ struct GdtSettings {
 
 class GdtSettingsRepository {
 public:
-    static constexpr const char* storageKey = "gdtSettings";
+    static constexpr const char* storageKey = storage_keys::gdtSettings;
 
     explicit GdtSettingsRepository(LocalStorage& storage);
 
